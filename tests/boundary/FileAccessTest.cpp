@@ -1,0 +1,211 @@
+// The file primitives and field readers on real descriptors.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "plugin/format/tga/TargaGlobals.h"
+#include "plugin/format/tga/host/FileAccess.h"
+#include "tests/support/LoadedPlugin.h"
+
+namespace {
+
+using tgatest::kErrBadParameters;
+using tgatest::kErrEof;
+using tgatest::kErrIo;
+
+// A temporary file holding `bytes`, open for reading and writing, removed afterwards.
+class TempFile {
+  public:
+    explicit TempFile(const std::vector<uint8_t>& bytes = {}) {
+        char name[] = "/tmp/tga-file-XXXXXX";
+        fd_ = mkstemp(name);
+        path_ = name;
+        EXPECT_EQ(write(fd_, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+        lseek(fd_, 0, SEEK_SET);
+    }
+    ~TempFile() {
+        close(fd_);
+        unlink(path_.c_str());
+    }
+    tga::HostFileHandle handle() const { return fd_; }
+    off_t position() const { return lseek(fd_, 0, SEEK_CUR); }
+
+  private:
+    int fd_;
+    std::string path_;
+};
+
+// Globals whose record names the file, as the field readers find it.
+struct Reader {
+    tga::HostFormatRecord record{};
+    tga::TargaGlobals globals{};
+    explicit Reader(const TempFile& file) {
+        record.fileHandle = file.handle();
+        globals.record = &record;
+    }
+};
+
+TEST(FileLength, MeasuresTheLowThirtyTwoBits) {
+    TempFile empty;
+    uint32_t length = 99;
+    EXPECT_EQ(tga::GetFileLength(empty.handle(), &length), 0);
+    EXPECT_EQ(length, 0u) << "an empty file has length 0";
+
+    TempFile some({1, 2, 3, 4, 5});
+    EXPECT_EQ(tga::GetFileLength(some.handle(), &length), 0);
+    EXPECT_EQ(length, 5u);
+
+    length = 99;
+    EXPECT_EQ(tga::GetFileLength(-1, &length), kErrIo) << "a descriptor that is not open";
+    EXPECT_EQ(length, 0u);
+}
+
+TEST(FileLength, LargeSparseFiles) {
+    struct Case {
+        const char* why;
+        off_t size;
+        int16_t code;
+        uint32_t length;
+    };
+    const Case cases[] = {
+        {"4 GiB + 5 reports 5", (off_t(1) << 32) + 5, 0, 5},
+        {"low 32 bits 0xFFFFFFFF is the failure value", (off_t(1) << 33) - 1, kErrIo, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        TempFile file;
+        if (ftruncate(int(file.handle()), c.size) != 0) GTEST_SKIP() << "no sparse files here";
+        uint32_t length = 99;
+        EXPECT_EQ(tga::GetFileLength(file.handle(), &length), c.code);
+        EXPECT_EQ(length, c.length);
+    }
+}
+
+TEST(SeekFile, ModesAndDistances) {
+    struct Case {
+        const char* why;
+        int16_t mode;
+        uint32_t offset;
+        int16_t code;
+        off_t position;  // from a start at 4 in a 10-byte file
+    };
+    const Case cases[] = {
+        {"from the start", tga::kSeekFromStart, 2, 0, 2},
+        {"from the end", tga::kSeekFromEnd, uint32_t(-3), 0, 7},
+        {"from the current position", tga::kSeekFromCurrent, 3, 0, 7},
+        {"mode 0 moves from the current position", 0, 1, kErrBadParameters, 5},
+        {"mode 4 moves from the current position", 4, 1, kErrBadParameters, 5},
+        {"0x80000000 is a negative distance", tga::kSeekFromStart, 0x80000000, kErrIo, 4},
+        {"before the start of the file", tga::kSeekFromCurrent, uint32_t(-5), kErrIo, 4},
+        {"a bad mode whose move fails", 0, uint32_t(-5), kErrIo, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        TempFile file(std::vector<uint8_t>(10, 0));
+        lseek(int(file.handle()), 4, SEEK_SET);
+        EXPECT_EQ(tga::SeekFile(file.handle(), c.mode, c.offset), c.code);
+        EXPECT_EQ(file.position(), c.position);
+    }
+}
+
+TEST(ReadExact, FullShortAndFailedReads) {
+    TempFile file({1, 2, 3});
+    uint8_t bytes[8] = {};
+    uint32_t count = 2;
+    EXPECT_EQ(tga::ReadExact(file.handle(), &count, bytes), 0);
+    EXPECT_EQ(count, 2u);
+
+    count = 5;
+    EXPECT_EQ(tga::ReadExact(file.handle(), &count, bytes), kErrEof);
+    EXPECT_EQ(count, 1u) << "count is the bytes read";
+    EXPECT_EQ(bytes[0], 3);
+    EXPECT_EQ(file.position(), 3);
+
+    int directory = open("/tmp", O_RDONLY | O_DIRECTORY);
+    count = 5;
+    EXPECT_EQ(tga::ReadExact(directory, &count, bytes), kErrIo);
+    EXPECT_EQ(count, 5u) << "a failed call keeps the count asked for";
+    close(directory);
+}
+
+TEST(WriteExact, FullShortAndFailedWrites) {
+    TempFile file;
+    const uint8_t bytes[20] = {};
+    uint32_t count = 20;
+    EXPECT_EQ(tga::WriteExact(file.handle(), &count, bytes), 0);
+    EXPECT_EQ(count, 20u);
+
+    int readOnly = open("/dev/null", O_RDONLY);
+    count = 20;
+    EXPECT_EQ(tga::WriteExact(readOnly, &count, bytes), kErrIo);
+    EXPECT_EQ(count, 20u);
+    close(readOnly);
+
+    // A file-size limit makes the system complete a write only in part.
+    rlimit saved;
+    getrlimit(RLIMIT_FSIZE, &saved);
+    auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = 30;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    count = 20;
+    int16_t code = tga::WriteExact(file.handle(), &count, bytes);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(code, kErrIo) << "a short write is a failure";
+    EXPECT_EQ(count, 10u) << "count is the bytes written";
+}
+
+TEST(FieldReaders, LittleEndianWithoutSignExtension) {
+    struct Case {
+        const char* why;
+        std::vector<uint8_t> bytes;
+        int width;
+        uint32_t value;
+    };
+    const Case cases[] = {
+        {"no sign extension, 16 bits", {0xFF, 0x7F}, 2, 0x7FFF},
+        {"top bit of 16 bits", {0x00, 0x80}, 2, 0x8000},
+        {"top bit of 8 bits", {0xFF}, 1, 0xFF},
+        {"32 bits, least significant first", {0x01, 0x02, 0x03, 0x84}, 4, 0x84030201},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        TempFile file(c.bytes);
+        Reader reader(file);
+        uint32_t value = c.width == 1   ? tga::ReadU8(&reader.globals)
+                         : c.width == 2 ? tga::ReadU16(&reader.globals)
+                                        : tga::ReadU32(&reader.globals);
+        EXPECT_EQ(reader.globals.result, 0);
+        EXPECT_EQ(value, c.value);
+    }
+}
+
+TEST(FieldReaders, FailuresAreSticky) {
+    TempFile file({1, 2, 3});
+    Reader reader(file);
+    tga::ReadU32(&reader.globals);
+    EXPECT_EQ(reader.globals.result, kErrEof) << "only three bytes were left";
+
+    lseek(int(file.handle()), 0, SEEK_SET);
+    EXPECT_EQ(tga::ReadU8(&reader.globals), 1);
+    EXPECT_EQ(reader.globals.result, kErrEof) << "a later success does not clear it";
+
+    uint8_t bytes[2];
+    reader.record.fileHandle = -1;
+    tga::ReadBytes(&reader.globals, bytes, 2);
+    EXPECT_EQ(reader.globals.result, kErrIo) << "a newer failure replaces the older";
+}
+
+TEST(SwapBytes32, ReversesTheFourBytes) {
+    EXPECT_EQ(tga::SwapBytes32(0x566F7074), 0x74706F56u);  // "Vopt"
+    EXPECT_EQ(tga::SwapBytes32(0x01020304), 0x04030201u);
+}
+
+}  // namespace

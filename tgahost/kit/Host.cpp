@@ -1,0 +1,229 @@
+#include "tgahost/kit/Host.h"
+
+#include <dlfcn.h>
+
+#include <cstring>
+#include <stdexcept>
+
+#include "platform/os/MovableMemory.h"
+
+namespace tgahost {
+
+namespace {
+
+Host* activeHost = nullptr;
+
+// Handle data start out as garbage, as a real host's do: nothing may rely on zeroed memory.
+constexpr uint8_t kFreshFill = 0xA5;
+// A host's buffer memory is not unlimited; larger requests fail as a host's would.
+constexpr int64_t kLargestBuffer = int64_t(1) << 30;
+constexpr int16_t kHostMemFull = -108;
+
+void PutPointer(uint8_t* table, uint32_t offset, const void* p) {
+    uint64_t value = uint64_t(uintptr_t(p));
+    std::memcpy(table + offset, &value, 8);
+}
+
+}  // namespace
+
+Plugin::Plugin(const std::string& path) : path_(path) {
+    module_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (module_ == nullptr)
+        throw std::runtime_error("cannot load plug-in: " + std::string(dlerror()));
+    entry_ = reinterpret_cast<FilterMainProc>(dlsym(module_, "FilterMain"));
+    if (entry_ == nullptr) {
+        dlclose(module_);
+        throw std::runtime_error("plug-in " + path + " has no entry point FilterMain");
+    }
+}
+
+Plugin::~Plugin() {
+    dlclose(module_);
+}
+
+struct Host::HandleRecord {
+    void* master;  // the master pointer that the handle points to
+    int32_t size;
+    platform::os::MovableBlock block;  // when the data are movable memory
+    std::unique_ptr<uint8_t[]> data;   // otherwise
+};
+
+struct Host::BufferRecord {
+    std::unique_ptr<uint8_t[]> data;
+    int64_t size;
+};
+
+// The entries of the suites and the record's procedures: plain functions, which find their
+// host through Host::active().
+struct Trampolines {
+    static void** NewHandle(int32_t size) { return Host::active()->NewHandle(size); }
+    static void DisposeHandle(void** handle) { Host::active()->DisposeHandle(handle); }
+    static int32_t HandleSize(void** handle) { return Host::active()->HandleSize(handle); }
+
+    static int16_t Allocate(int64_t size, void** id) {
+        Host* host = Host::active();
+        ++host->allocateCalls;
+        if (host->failAllocateAt_ > 0 && --host->failAllocateAt_ == 0) {
+            return host->failAllocateCode_;
+        }
+        if (size < 0 || size > kLargestBuffer) return kHostMemFull;
+        auto record = std::make_unique<Host::BufferRecord>();
+        record->data = std::make_unique<uint8_t[]>(size_t(size == 0 ? 1 : size));
+        std::memset(record->data.get(), kFreshFill, size_t(size));
+        record->size = size;
+        *id = record.get();
+        host->buffers_.emplace(record.get(), std::move(record));
+        return 0;
+    }
+    static void* Lock(void* id, uint8_t) {
+        Host* host = Host::active();
+        ++host->lockCalls;
+        auto found = host->buffers_.find(id);
+        if (found == host->buffers_.end()) {
+            host->violations_.push_back("lock of an unknown buffer");
+            return nullptr;
+        }
+        return found->second->data.get();
+    }
+    static void Free(void* id) {
+        Host* host = Host::active();
+        ++host->freeCalls;
+        if (host->buffers_.erase(id) == 0) host->violations_.push_back("free of an unknown buffer");
+    }
+    template <int Slot>
+    static void Unused() {
+        Host::active()->violations_.push_back("buffer suite slot " + std::to_string(Slot) +
+                                              " was called");
+    }
+
+    static int32_t ObtainSuite(const char*, int32_t, const void** suite) {
+        *suite = nullptr;
+        return -1;  // the host offers no named suites yet
+    }
+    static int32_t RelinquishSuite(const char*, int32_t) { return 0; }
+
+    static uint8_t TestAbort() { return Host::active()->testAbort() ? 1 : 0; }
+    static void ShowProgress(int32_t done, int32_t total) {
+        Host::active()->showProgress(done, total);
+    }
+    static int16_t RequestArea() { return Host::active()->requestArea(); }
+    static void HostCallback(int32_t request, uint64_t* value) {
+        Host::active()->hostCallback(request, value);
+    }
+};
+
+Host* Host::active() {
+    return activeHost;
+}
+
+Host::Host(FilterMainProc entry, BufferSuiteShape buffers, HandleSuiteShape handles)
+    : entry_(entry), handleShape_(handles) {
+    activeHost = this;
+
+    uint8_t* b = bufferSuite_.data();
+    std::memcpy(b + 0, &buffers.version, 2);
+    std::memcpy(b + 2, &buffers.procCount, 2);
+    const void* slots[8] = {
+        reinterpret_cast<const void*>(&Trampolines::Unused<0>),
+        reinterpret_cast<const void*>(&Trampolines::Lock),
+        reinterpret_cast<const void*>(&Trampolines::Unused<2>),
+        reinterpret_cast<const void*>(&Trampolines::Free),
+        reinterpret_cast<const void*>(&Trampolines::Unused<4>),
+        reinterpret_cast<const void*>(&Trampolines::Unused<5>),
+        reinterpret_cast<const void*>(&Trampolines::Allocate),
+        reinterpret_cast<const void*>(&Trampolines::Unused<7>),
+    };
+    for (int slot = 0; slot < 8; ++slot) {
+        PutPointer(b, 8 + 8 * slot, slot == buffers.nullSlot ? nullptr : slots[slot]);
+    }
+
+    uint8_t* h = handleSuite_.data();
+    PutPointer(h, 8, reinterpret_cast<const void*>(&Trampolines::NewHandle));
+    PutPointer(h, 16, reinterpret_cast<const void*>(&Trampolines::DisposeHandle));
+    PutPointer(
+        h, 24,
+        handles.sizeEntry ? reinterpret_cast<const void*>(&Trampolines::HandleSize) : nullptr);
+
+    PutPointer(basicSuite_.data(), 0, reinterpret_cast<const void*>(&Trampolines::ObtainSuite));
+    PutPointer(basicSuite_.data(), 8, reinterpret_cast<const void*>(&Trampolines::RelinquishSuite));
+
+    block_.SetPointer(field::bufferSuite, bufferSuite_.data());
+    block_.SetPointer(field::handleSuite, handleSuite_.data());
+    block_.SetPointer(field::basicSuite, basicSuite_.data());
+    block_.Set(field::acceptedModes, 0b1110);  // grey scale, indexed and RGB colour
+    InstallProcedures();
+}
+
+Host::~Host() {
+    if (activeHost == this) activeHost = nullptr;
+}
+
+void Host::InstallProcedures() {
+    auto put = [this](Field f, bool present, const void* proc) {
+        block_.SetPointer(f, present ? proc : nullptr);
+    };
+    put(field::testAbort, bool(testAbort), reinterpret_cast<const void*>(&Trampolines::TestAbort));
+    put(field::showProgress, bool(showProgress),
+        reinterpret_cast<const void*>(&Trampolines::ShowProgress));
+    put(field::requestArea, bool(requestArea),
+        reinterpret_cast<const void*>(&Trampolines::RequestArea));
+    put(field::hostCallback, bool(hostCallback),
+        reinterpret_cast<const void*>(&Trampolines::HostCallback));
+}
+
+int16_t Host::Call(Instance& instance, int16_t selector) {
+    activeHost = this;
+    entry_(selector, block_.data(), &instance.dataSlot, &instance.resultSlot);
+    return instance.resultSlot;
+}
+
+int16_t Host::Run(Instance& instance, std::initializer_list<int16_t> selectors) {
+    int16_t result = 0;
+    for (int16_t selector : selectors) {
+        result = Call(instance, selector);
+        if (result != 0) break;
+    }
+    return result;
+}
+
+void Host::Release(Instance& instance) {
+    if (instance.dataSlot != 0) DisposeHandle(reinterpret_cast<void**>(instance.dataSlot));
+    instance.dataSlot = 0;
+}
+
+void** Host::NewHandle(int32_t size) {
+    ++newHandleCalls;
+    if (failNewHandleAt_ > 0 && --failNewHandleAt_ == 0) return nullptr;
+    if (size < 0 || int64_t(size) > kLargestBuffer) return nullptr;
+    auto record = std::make_unique<HandleRecord>();
+    record->size = size;
+    if (handleShape_.sizeEntry) {
+        record->data = std::make_unique<uint8_t[]>(size_t(size == 0 ? 1 : size));
+        record->master = record->data.get();
+    } else {
+        record->block = platform::os::MovableAlloc(size_t(size));
+        if (record->block == nullptr) return nullptr;
+        record->master = platform::os::MovableData(record->block);
+    }
+    std::memset(record->master, kFreshFill, size_t(size));
+    void** handle = &record->master;
+    handles_.emplace(handle, std::move(record));
+    return handle;
+}
+
+void Host::DisposeHandle(void** handle) {
+    auto found = handles_.find(handle);
+    if (found == handles_.end()) {
+        violations_.push_back("dispose of an unknown handle");
+        return;
+    }
+    if (found->second->block != nullptr) platform::os::MovableFree(found->second->block);
+    handles_.erase(found);
+}
+
+int32_t Host::HandleSize(void** handle) const {
+    auto found = handles_.find(handle);
+    return found == handles_.end() ? 0 : found->second->size;
+}
+
+}  // namespace tgahost
