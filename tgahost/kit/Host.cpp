@@ -96,11 +96,13 @@ struct Trampolines {
                                               " was called");
     }
 
-    static int32_t ObtainSuite(const char*, int32_t, const void** suite) {
-        *suite = nullptr;
-        return -1;  // the host offers no named suites yet
+    static int32_t ObtainSuite(const char* name, int32_t version, const void** suite) {
+        return Host::active()->obtainSuite(name, version, suite);
     }
-    static int32_t RelinquishSuite(const char*, int32_t) { return 0; }
+    static int32_t RelinquishSuite(const char* name, int32_t version) {
+        Host::active()->relinquishSuite(name, version);
+        return 0;
+    }
 
     static uint8_t TestAbort() { return Host::active()->testAbort() ? 1 : 0; }
     static void ShowProgress(int32_t done, int32_t total) {

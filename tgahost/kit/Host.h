@@ -96,6 +96,14 @@ class Host {
     std::function<void(int32_t, int32_t)> showProgress;
     std::function<int16_t()> requestArea = [] { return int16_t(0); };
     std::function<void(int32_t, uint64_t*)> hostCallback;
+    // The basic suite's entries: named suites that the host offers. By default it has none.
+    std::function<int32_t(const char* name, int32_t version, const void** suite)> obtainSuite =
+        [](const char*, int32_t, const void** suite) {
+            *suite = nullptr;
+            return int32_t(-1);
+        };
+    std::function<void(const char* name, int32_t version)> relinquishSuite = [](const char*,
+                                                                                int32_t) {};
     // Puts the procedure entries into the record: the host's trampolines, or null where the
     // matching function above is empty.
     void InstallProcedures();

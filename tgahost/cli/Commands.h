@@ -1,0 +1,27 @@
+// The program's commands. Each lives in a file of its own and is listed once in main.cpp.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tgahost::cli {
+
+struct Options {
+    std::string pluginPath;  // the plug-in module to load
+};
+
+struct Command {
+    const char* name;
+    const char* summary;  // one line for the program's --help
+    int (*run)(const Options& options, const std::vector<std::string>& args);
+};
+
+// Exit codes: 0 success, 1 the work failed, 2 the command line was wrong.
+inline constexpr int kExitFailure = 1;
+inline constexpr int kExitUsage = 2;
+
+bool WantsHelp(const std::vector<std::string>& args);
+
+int RunEstimate(const Options& options, const std::vector<std::string>& args);
+
+}  // namespace tgahost::cli
