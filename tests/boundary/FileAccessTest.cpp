@@ -12,6 +12,7 @@
 #include "plugin/format/tga/TargaGlobals.h"
 #include "plugin/format/tga/host/FileAccess.h"
 #include "tests/support/LoadedPlugin.h"
+#include "tests/support/TempFile.h"
 
 namespace {
 
@@ -19,27 +20,7 @@ using tgatest::kErrBadParameters;
 using tgatest::kErrEof;
 using tgatest::kErrIo;
 
-// A temporary file holding `bytes`, open for reading and writing, removed afterwards.
-class TempFile {
-  public:
-    explicit TempFile(const std::vector<uint8_t>& bytes = {}) {
-        char name[] = "/tmp/tga-file-XXXXXX";
-        fd_ = mkstemp(name);
-        path_ = name;
-        EXPECT_EQ(write(fd_, bytes.data(), bytes.size()), ssize_t(bytes.size()));
-        lseek(fd_, 0, SEEK_SET);
-    }
-    ~TempFile() {
-        close(fd_);
-        unlink(path_.c_str());
-    }
-    tga::HostFileHandle handle() const { return fd_; }
-    off_t position() const { return lseek(fd_, 0, SEEK_CUR); }
-
-  private:
-    int fd_;
-    std::string path_;
-};
+using tgatest::TempFile;
 
 // Globals whose record names the file, as the field readers find it.
 struct Reader {

@@ -27,7 +27,7 @@ struct ReadInfo {
 
 // Receives the image as the host assembles it.
 class RowSink {
-public:
+  public:
     virtual ~RowSink() = default;
     // After a successful read start.
     virtual void Start(const ReadInfo& info) { (void)info; }
@@ -38,9 +38,11 @@ public:
     virtual void Chunk(int top, int bottom, const uint8_t* rows, size_t rowBytes) = 0;
 };
 
-// The host's side of a read of the open descriptor `fd`. Returns the first non-zero result
+// The host's side of a read of the open file `file` (the operating system's handle,
+// as the record's fileHandle holds it). Returns the first non-zero result
 // code, or 0. Read finish runs on every way out once read start has been called. The record's
 // optionsHandle is left in the block, as the host keeps it with the document.
-int16_t ReadImage(Host& host, Instance& instance, int fd, RowSink& sink, ReadInfo* info = nullptr);
+int16_t ReadImage(Host& host, Instance& instance, intptr_t file, RowSink& sink,
+                  ReadInfo* info = nullptr);
 
 }  // namespace tgahost

@@ -16,17 +16,17 @@ struct WriteImageInfo {
 
 // Supplies the host image's rows on request.
 class RowSource {
-public:
+  public:
     virtual ~RowSource() = default;
     // Fills `pixels` with image row `row`: columns pixels of `channels` bytes each, in the
     // host's channel order (red, green, blue and, for 4 channels, alpha).
     virtual void Row(int row, uint8_t* pixels) = 0;
 };
 
-// The host's side of a save to the open descriptor `fd`, positioned where the file begins.
-// Uses whatever optionsHandle the block holds. Returns the first non-zero result code, or 0.
-// Write finish runs on every way out once write start has been called.
-int16_t WriteImage(Host& host, Instance& instance, int fd, const WriteImageInfo& image,
+// The host's side of a save to the open file `file` (the operating system's handle), positioned
+// where the file begins. Uses whatever optionsHandle the block holds. Returns the first non-zero
+// result code, or 0. Write finish runs on every way out once write start has been called.
+int16_t WriteImage(Host& host, Instance& instance, intptr_t file, const WriteImageInfo& image,
                    RowSource& source);
 
 }  // namespace tgahost
