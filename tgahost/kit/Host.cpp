@@ -1,11 +1,10 @@
 #include "tgahost/kit/Host.h"
 
-#include <dlfcn.h>
-
 #include <cstring>
 #include <stdexcept>
 
 #include "platform/os/MovableMemory.h"
+#include "tgahost/kit/Module.h"
 
 namespace tgahost {
 
@@ -27,19 +26,17 @@ void PutPointer(uint8_t* table, uint32_t offset, const void* p) {
 }  // namespace
 
 Plugin::Plugin(const std::string& path) : path_(path) {
-    module_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (module_ == nullptr)
-        throw std::runtime_error("cannot load plug-in: " + std::string(dlerror()));
-    entry_ = reinterpret_cast<FilterMainProc>(dlsym(module_, "FilterMain"));
+    std::string error;
+    module_ = os::OpenModule(path, &error);
+    if (module_ == nullptr) throw std::runtime_error("cannot load plug-in: " + error);
+    entry_ = reinterpret_cast<FilterMainProc>(os::FindSymbol(module_, "FilterMain"));
     if (entry_ == nullptr) {
-        dlclose(module_);
+        os::CloseModule(module_);
         throw std::runtime_error("plug-in " + path + " has no entry point FilterMain");
     }
 }
 
-Plugin::~Plugin() {
-    dlclose(module_);
-}
+Plugin::~Plugin() { os::CloseModule(module_); }
 
 struct Host::HandleRecord {
     void* master;  // the master pointer that the handle points to
