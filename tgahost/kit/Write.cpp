@@ -152,7 +152,8 @@ int16_t WriteImage(Host& host, Instance& instance, intptr_t file, const WriteIma
     }
     AreaServer server(host, image, source);
     int16_t code = host.Call(instance, kWriteStart);
-    if (code == 0) code = server.Serve();
+    // An image without rows has no first row to place; the plug-in still writes its header.
+    if (code == 0 && image.rows > 0) code = server.Serve();
     if (code == 0) {
         RequestAreaScope scope(host, server);
         code = host.Call(instance, kWriteContinue);
