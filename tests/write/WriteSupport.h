@@ -63,6 +63,17 @@ inline Picture MixedPicture(int16_t rows, int16_t columns, uint16_t channels) {
     return picture;
 }
 
+// No two neighbours alike: every run-length row falls back to raw packets.
+inline Picture NoisePicture(int16_t rows, int16_t columns, uint16_t channels) {
+    Picture picture{rows, columns, channels, Bytes(size_t(rows) * columns * channels)};
+    uint32_t noise = 987654321;
+    for (uint8_t& byte : picture.pixels) {
+        noise = noise * 1664525 + 1013904223;
+        byte = uint8_t(noise >> 24);
+    }
+    return picture;
+}
+
 // Serves the picture's rows and records which were asked for; can refuse one row.
 class PictureSource : public tgahost::RowSource {
   public:
