@@ -97,7 +97,33 @@ class AreaServer {
 
     template <int In, int Out>
     static void SwapRedBlue(uint8_t* out, const uint8_t* in, int32_t left, int32_t right) {
-        for (int32_t column = left; column < right; ++column, in += In, out += Out) {
+        int32_t column = left;
+        if constexpr (In == 3 && Out == 3) {
+            // Four pixels are three 32-bit words: r0 g0 b0 r1 | g1 b1 r2 g2 | b2 r3 g3 b3.
+            for (; right - column >= 4; column += 4, in += 12, out += 12) {
+                uint32_t w0, w1, w2;
+                std::memcpy(&w0, in, 4);
+                std::memcpy(&w1, in + 4, 4);
+                std::memcpy(&w2, in + 8, 4);
+                const uint32_t o0 =
+                    (w0 >> 16 & 0xFF) | (w0 & 0xFF00) | (w0 & 0xFF) << 16 | (w1 >> 8 & 0xFF) << 24;
+                const uint32_t o1 =
+                    (w1 & 0xFF) | (w0 >> 24) << 8 | (w2 & 0xFF) << 16 | (w1 & 0xFF000000);
+                const uint32_t o2 =
+                    (w1 >> 16 & 0xFF) | (w2 >> 24) << 8 | (w2 & 0xFF0000) | (w2 >> 8 & 0xFF) << 24;
+                std::memcpy(out, &o0, 4);
+                std::memcpy(out + 4, &o1, 4);
+                std::memcpy(out + 8, &o2, 4);
+            }
+        } else if constexpr (In == 4 && Out == 4) {
+            for (; column < right; ++column, in += 4, out += 4) {
+                uint32_t w;
+                std::memcpy(&w, in, 4);
+                w = (w & 0xFF00FF00) | (w & 0xFF) << 16 | (w >> 16 & 0xFF);
+                std::memcpy(out, &w, 4);
+            }
+        }
+        for (; column < right; ++column, in += In, out += Out) {
             out[0] = in[2];
             out[1] = in[1];
             out[2] = in[0];
