@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -78,6 +80,38 @@ class TestDialog : public kryvela::UI_Vela {
     bool bindFails = false;
     RefPtr<UI_RadioGroup> group;
 };
+
+#if defined(__GNUC__) && !defined(_WIN32)
+// Under the Itanium C++ ABI a pointer to a virtual member holds 1 + the byte offset of its entry
+// in the table, and the virtual destructor takes two entries at the start.
+template <typename Member>
+std::ptrdiff_t TableEntry(Member member) {
+    struct Representation {
+        std::uintptr_t pointer;
+        std::ptrdiff_t adjustment;
+    } representation;
+    static_assert(sizeof(member) == sizeof(representation));
+    std::memcpy(&representation, &member, sizeof member);
+    return std::ptrdiff_t((representation.pointer - 1) / sizeof(void*));
+}
+
+TEST(UI_Vela, VirtualOperationsKeepTheirSlots) {
+    struct Case {
+        const char* reason;
+        std::ptrdiff_t entry;
+        std::ptrdiff_t slot;
+    } cases[] = {
+        {"BindControls", TableEntry(&kryvela::UI_Vela::BindControls), 1},
+        {"Destruction", TableEntry(&kryvela::UI_Vela::Destruction), 2},
+        {"SetupPostCloseCallback", TableEntry(&kryvela::UI_Vela::SetupPostCloseCallback), 3},
+        {"GetLayoutStream", TableEntry(&kryvela::UI_Vela::GetLayoutStream), 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        EXPECT_EQ(c.entry, c.slot + 1);
+    }
+}
+#endif
 
 void Parse(kryvela::UI_Vela& dialog, const std::string& script, bool buildOnly = false) {
     std::istringstream stream(script);
