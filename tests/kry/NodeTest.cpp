@@ -32,6 +32,11 @@ TEST(UI_Node, ChildrenKnowTheirParentAndMoveWhole) {
 
     child->AddChild(child);
     EXPECT_TRUE(child->GetChildren().empty());
+
+    first->AddChild(child);
+    child->AddChild(first);
+    EXPECT_TRUE(child->GetChildren().empty()) << "a node is not put under its own child";
+    EXPECT_EQ(first->GetParent(), nullptr);
 }
 
 TEST(UI_Node, AChildThatOutlivesItsParentForgetsIt) {
