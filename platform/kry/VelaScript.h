@@ -57,6 +57,7 @@ struct ScriptWidget {
 
 struct ScriptLayout {
     std::string kind;  // the word after `layout`
+    int line;
     std::vector<ScriptWidget> views;
 };
 
