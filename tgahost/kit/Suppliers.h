@@ -18,8 +18,8 @@ namespace tgahost {
 std::string RenderDialog(const kryui::ui::UI_Dialog& dialog, bool numbered);
 
 struct ScriptedChoice {
-    std::string control;       // a radio button or checkbox, by its name or the text it shows
-    std::optional<bool> tick;  // a checkbox: ticked or clear; empty: one click
+    std::string control;            // a radio button or checkbox, by its name or the text it shows
+    std::optional<bool> tick = {};  // a checkbox: ticked or clear; empty: one click
 };
 
 // Clicks the choices in turn, then OK or Cancel.
