@@ -1,6 +1,5 @@
 # Compiles a module's .rc file with the MinGW resource compiler and embeds the resulting .res in
 # the module, where platform/os finds it by type, name and language.
-enable_language(ASM)
 find_program(TGA_WINDRES NAMES x86_64-w64-mingw32-windres REQUIRED)
 
 function(tga_embed_resources target rc_file)
@@ -18,8 +17,8 @@ function(tga_embed_resources target rc_file)
         DEPENDS ${rc_path} ${included}
         COMMENT "Compiling resources ${rc_name}.rc"
         VERBATIM)
-    set(note ${CMAKE_CURRENT_BINARY_DIR}/${rc_name}_resources.S)
-    configure_file(${PROJECT_SOURCE_DIR}/platform/os/ResourceNote.S ${note} COPYONLY)
+    set(note ${CMAKE_CURRENT_BINARY_DIR}/${rc_name}_resources.cpp)
+    configure_file(${PROJECT_SOURCE_DIR}/platform/os/ResourceNotePosix.cpp ${note} COPYONLY)
     set_source_files_properties(${note} PROPERTIES
         OBJECT_DEPENDS ${res}
         COMPILE_DEFINITIONS "TGA_RESOURCE_FILE=\"${res}\"")
