@@ -23,5 +23,6 @@ inline constexpr int kExitUsage = 2;
 bool WantsHelp(const std::vector<std::string>& args);
 
 int RunEstimate(const Options& options, const std::vector<std::string>& args);
+int RunPluginInfo(const Options& options, const std::vector<std::string>& args);
 
 }  // namespace tgahost::cli
