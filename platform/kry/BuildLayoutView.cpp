@@ -8,9 +8,9 @@ namespace kryvela {
 
 namespace {
 
+using krycore::string::UTF16String;
 using krycore::utility::MakeRef;
 using krycore::utility::RefPtr;
-using krycore::string::UTF16String;
 using kryui::ui::UI_Node;
 
 constexpr std::string_view kLayoutKind = "kryvela_dialog";

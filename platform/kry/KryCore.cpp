@@ -1,5 +1,7 @@
 #include "platform/kry/KryCore.h"
 
+#include <algorithm>
+
 namespace krycore::string {
 
 namespace {
@@ -30,14 +32,16 @@ UTF16String UTF8ToUTF16(std::string_view text) {
                              : lead >= 0xE0 && lead < 0xF0 ? 3
                              : lead >= 0xF0 && lead < 0xF5 ? 4
                                                            : 0;
-        if (length == 0 || length > text.size() - i) {
+        if (length == 0) {
             converted.push_back(kReplacement);
             ++i;
             continue;
         }
         char32_t point = length == 1 ? lead : lead & (0x7F >> length);
         std::size_t taken = 1;
-        for (; taken < length; ++taken) {
+        // A sequence cut short by the end of the text is one malformed sequence.
+        const std::size_t available = std::min(length, text.size() - i);
+        for (; taken < available; ++taken) {
             const auto next = static_cast<unsigned char>(text[i + taken]);
             if ((next & 0xC0) != 0x80) break;
             point = (point << 6) | (next & 0x3F);

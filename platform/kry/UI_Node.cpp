@@ -33,7 +33,11 @@ void UI_Node::SetProperty(std::string key, std::string value) {
 }
 
 void UI_Node::AddChild(RefPtr<UI_Node> child) {
-    if (!child || child.get() == this) return;
+    if (!child) return;
+    // A node under itself would hold itself alive and make every search endless.
+    for (const UI_Node* up = this; up != nullptr; up = up->parent_) {
+        if (up == child.get()) return;
+    }
     // Taking the node from its old parent may drop that parent's reference; ours keeps it.
     if (child->parent_ != nullptr) child->parent_->RemoveChild(child.get());
     child->parent_ = this;

@@ -44,7 +44,8 @@ class KRY_API UI_Node : public krycore::utility::RefCounted {
 
     UI_Node* GetParent() const { return parent_; }
     const std::vector<RefPtr<UI_Node>>& GetChildren() const { return children_; }
-    // A node has one parent: one that has one already is taken from it first.
+    // A node has one parent: one that has one already is taken from it first. The node itself
+    // or one above it is not added.
     void AddChild(RefPtr<UI_Node> child);
     // Does nothing when `child` is not a child of this node.
     void RemoveChild(UI_Node* child);

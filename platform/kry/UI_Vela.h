@@ -22,9 +22,9 @@ using krycore::utility::SharedArray;
 // built against it adds its own after GetLayoutStream.
 class KRY_API UI_Vela {
   public:
-    // `name` is the identifier of the view that the script must hold. The supplier and the
-    // parent are the host's and must outlive the dialog; the built view hangs under `parent`
-    // (when there is one) until the layout is destroyed.
+    // `name` is the identifier of the view that the script must hold. The supplier is the
+    // host's and must outlive the dialog. The parent, a counted node or null, is held by the
+    // dialog while it lives; the built view hangs under it until the layout is destroyed.
     UI_Vela(const UTF16String& name, const kryui::pixkit::SupplierInterface* supplier,
             kryui::ui::UI_Node* parent);
     virtual ~UI_Vela();
