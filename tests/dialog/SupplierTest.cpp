@@ -19,9 +19,10 @@ TEST(TerminalSupplier, DrawsTheDialogAndTakesTheAnswers) {
     const std::string opened =
         "Targa Options\n"
         "=============\n"
-        "  Resolution\n"
-        "    [1] (*) 24 bits/pixel\n"
-        "    [2] ( ) 32 bits/pixel\n"
+        "  +- Resolution ----------+\n"
+        "  | [1] (*) 24 bits/pixel |\n"
+        "  | [2] ( ) 32 bits/pixel |\n"
+        "  +-----------------------+\n"
         "  [3] [ ] RLE Compression\n"
         "  < OK >  < Cancel >\n";
     struct Case {
