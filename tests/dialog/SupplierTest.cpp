@@ -59,4 +59,34 @@ TEST(TerminalSupplier, DrawsTheDialogAndTakesTheAnswers) {
     }
 }
 
+TEST(ScriptedSupplier, ChoicesByNameOrTextAndWhatItCannotFind) {
+    struct Case {
+        const char* reason;
+        std::vector<tgahost::ScriptedChoice> choices;
+        uint8_t bits, rle;
+        std::vector<std::string> problems;
+    } cases[] = {
+        {"by shown text", {{"32 bits/pixel"}, {"RLE Compression"}}, 32, 1, {}},
+        {"by name, ticked twice over", {{"rle", true}, {"rle", true}}, 24, 1, {}},
+        {"a click on a ticked box clears it", {{"rle"}, {"rle"}}, 24, 0, {}},
+        {"a control that is not there", {{"48 bits/pixel"}}, 24, 0, {"no control '48 bits/pixel'"}},
+        {"an empty name finds nothing", {{""}}, 24, 0, {"no control ''"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        Host host{tgatest::LoadedPlugin().entry()};
+        Instance instance;
+        tgahost::ScriptedSupplier supplier(c.choices, true);
+        EXPECT_EQ(tgahost::RunOptions(host, instance, supplier, {3, 3}), 0);
+        EXPECT_EQ(supplier.problems(), c.problems);
+        auto* options = host.block().GetPointer<void*>(field::optionsHandle);
+        std::vector<uint8_t> record = tgatest::HandleBytes(host, options);
+        ASSERT_EQ(record.size(), 54u);
+        EXPECT_EQ(record[47], c.bits);
+        EXPECT_EQ(record[52], c.rle);
+        host.DisposeHandle(options);
+        host.Release(instance);
+    }
+}
+
 }  // namespace

@@ -125,6 +125,7 @@ void ScriptedSupplier::RunModal(UI_Dialog& dialog) const {
     for (const ScriptedChoice& choice : choices_) {
         UI_Node* found = nullptr;
         for (UI_Node* control : controls) {
+            if (choice.control.empty()) break;
             if (control->GetName() == choice.control || TextOf(*control) == choice.control) {
                 found = control;
                 break;
