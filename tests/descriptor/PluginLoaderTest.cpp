@@ -27,6 +27,7 @@ TEST(PluginLoader, RefusesModulesWithAMissingOrWrongList) {
         const char* message;  // a part of what the person is told
     } cases[] = {
         {"no_list", "carries no property list"},
+        {"unknown_form", "of an unknown form (leading word 2, version 0)"},
         {"wrong_kind", "of kind '7KWF', not a file-format plug-in ('7KWD')"},
         {"no_kind", "gives no kind"},
         {"no_entry", "names no entry point"},
