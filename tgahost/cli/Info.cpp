@@ -117,8 +117,9 @@ int RunInfo(const Options& options, const std::vector<std::string>& args) {
             widths[c] = std::max(widths[c], rows.back().cells[c - 1].size());
         }
     }
-    for (int c = 0; c < 10; ++c)
-        std::printf("%-*s%s", int(widths[c]), kHeadings[c], c < 9 ? "  " : "\n");
+    for (int c = 0; c < 10; ++c) {
+        std::printf("%-*s%s", c < 9 ? int(widths[c]) : 0, kHeadings[c], c < 9 ? "  " : "\n");
+    }
     bool allRead = true;
     for (size_t i = 0; i < rows.size(); ++i) {
         std::printf("%-*s  ", int(widths[0]), args[i].c_str());
