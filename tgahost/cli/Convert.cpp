@@ -128,6 +128,7 @@ void Export(const Plugin& plugin, const ConvertSettings& settings, FileKind outK
     Document document;
     KeepOptions(host, document);
     EndSession(host, document);
+    if (Interrupted()) throw Cancelled{};
     if (sink->failed()) throw std::runtime_error(sink->failure());
     CheckResult(result, settings.in);
     sink->Finish();
@@ -156,6 +157,7 @@ void Save(const Plugin& plugin, const ConvertSettings& settings, FileKind inKind
         close(fd);
         host.Release(instance);
         KeepOptions(host, document);
+        if (Interrupted()) throw Cancelled{};
         if (spool->failed()) throw std::runtime_error(spool->failure());
         CheckResult(result, settings.in);
         spool->Finish();
@@ -172,6 +174,7 @@ void Save(const Plugin& plugin, const ConvertSettings& settings, FileKind inKind
     int16_t result = WriteImage(host, instance, out.fd(), source->info, *source, document);
     host.Release(instance);
     EndSession(host, document);
+    if (Interrupted()) throw Cancelled{};
     if (source->failed()) throw std::runtime_error(source->failure());
     CheckResult(result, "cannot save " + settings.out);
     out.Commit();
