@@ -3,7 +3,7 @@
 # missing ones when run as root, otherwise names them and stops.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ libgtest-dev binutils imagemagick python3-pil netpbm libstb-dev binutils-mingw-w64-x86-64)
+packages=(cmake ninja-build g++ libgtest-dev binutils imagemagick python3-pil netpbm libstb-dev binutils-mingw-w64-x86-64 libpng-dev)
 
 missing=()
 for package in "${packages[@]}"; do
