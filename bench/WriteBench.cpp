@@ -1,0 +1,94 @@
+#include "bench/WriteBench.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "bench/Table.h"
+#include "bench/TgaFiles.h"
+#include "bench/Timing.h"
+#include "bench/Writers.h"
+
+namespace tgabench {
+
+namespace {
+
+constexpr double kPlainWriteFactor = 1.5;  // raw writes may take at most this times a write()
+constexpr double kStbFactor = 3.0;         // RLE writes must beat stbi_write_tga by this
+
+// Each writer starts from no file, as a save to a new name does.
+template <typename Write>
+WriteOutcome Fresh(Samples& samples, const std::string& path, Write&& write) {
+    unlink(path.c_str());
+    return samples.Time(write);
+}
+
+}  // namespace
+
+bool RunWriteBench(const tgahost::Plugin& plugin, WorkDir& dir, int size, int repetitions,
+                   Verdicts* verdicts) {
+    std::printf("\nWriting %d x %d pictures, best of %d; files in %s\n", size, size, repetitions,
+                dir.Describe().c_str());
+    Table table({"picture", "bits", "RLE", "plug-in ms", "MB/s", "file MB", "stb ms", "stb MB",
+                 "write() ms", "ratio", "target", "met", "bytes"});
+    const std::string ours = dir.File("write-plugin.tga");
+    const std::string theirs = dir.File("write-stb.tga");
+    const std::string plainPath = dir.File("write-plain.tga");
+    bool sound = true;
+    for (Picture picture : {Picture::kPhoto, Picture::kFlat}) {
+        for (int bits : {24, 32}) {
+            const int channels = bits / 8;
+            std::fprintf(stderr, "  making the %s picture, %d channels ...\n", PictureName(picture),
+                         channels);
+            const std::vector<uint8_t> pixels = MakePicture(picture, size, size, channels);
+            const HostPicture host{&pixels, size, size, channels};
+            const std::vector<uint8_t> fileBytes = FileOrderBytes(host);
+            const double pictureBytes = double(pixels.size());
+
+            for (bool rle : {false, true}) {
+                Samples viaPlugin, stb, plain;
+                WriteOutcome a, b, p;
+                std::string problem;
+                for (int i = 0; i < repetitions; ++i) {
+                    a = Fresh(viaPlugin, ours,
+                              [&] { return WriteThroughPlugin(plugin, ours, host, bits, rle); });
+                    b = Fresh(stb, theirs, [&] { return WriteWithStb(theirs, host, rle); });
+                    p = Fresh(plain, plainPath, [&] { return WritePlain(plainPath, fileBytes); });
+                    for (const auto* o : {&a, &b, &p}) {
+                        if (problem.empty()) problem = o->problem;
+                    }
+                }
+                if (problem.empty()) {
+                    problem = CheckWrittenFile(ours, pixels, size, size, channels, channels, rle);
+                }
+                unlink(ours.c_str());
+                unlink(theirs.c_str());
+                unlink(plainPath.c_str());
+                if (!problem.empty()) sound = false;
+
+                const double ratio =
+                    rle ? stb.best() / viaPlugin.best() : viaPlugin.best() / plain.best();
+                const std::string target = rle ? ">= " + Ratio(kStbFactor) + " stb"
+                                               : "<= " + Ratio(kPlainWriteFactor) + " write()";
+                const bool met =
+                    problem.empty() && (rle ? ratio >= kStbFactor : ratio <= kPlainWriteFactor);
+                table.Add(
+                    {PictureName(picture), std::to_string(bits), rle ? "on" : "off",
+                     Ms(viaPlugin.best()), Fixed(pictureBytes / (1 << 20) / viaPlugin.best(), 0),
+                     Mb(double(a.bytes)), Ms(stb.best()), Mb(double(b.bytes)), Ms(plain.best()),
+                     Ratio(ratio), target, met ? "yes" : "NO", problem.empty() ? "ok" : problem});
+                verdicts->push_back({std::string("write ") + PictureName(picture) + " " +
+                                         std::to_string(bits) + "-bit RLE " + (rle ? "on" : "off"),
+                                     target, Ratio(ratio) + (rle ? " stb" : " write()"), met});
+            }
+        }
+    }
+    table.Print();
+    std::printf(
+        "MB/s: picture bytes per second through the plug-in. ratio: plug-in / write() for raw\n"
+        "files, stbi_write_tga / plug-in for RLE. bytes: the plug-in's file against the bytes\n"
+        "its header, rows and packets must be, checked byte for byte.\n");
+    return sound;
+}
+
+}  // namespace tgabench
