@@ -9,13 +9,16 @@
 
 namespace tgabench {
 
-// Makes a size x size 24-bit file when the directory has room for it, measures a child that
-// only loads the plug-in and one that reads the file, and removes the file.
+// Measures a child that only loads the plug-in, then children that each read one large
+// 24-bit file, `size` pixels wide, made when the directory has room and removed afterwards:
+// run-length encoded at size x size, uncompressed at the largest height whose file stays
+// below 2 GiB, and uncompressed at size x size when that file reaches 2 GiB, which the
+// format's signed 32-bit file size must refuse.
 bool RunPeakBench(const std::string& self, const std::string& pluginPath, WorkDir& dir, int size,
                   Verdicts* verdicts);
 
-// The child's side: `--child-read PLUGIN FILE CHECKSUM` or `--child-idle PLUGIN`. Returns the
-// process's exit code.
+// The child's side: `--child-read PLUGIN FILE CHECKSUM` or `--child-idle PLUGIN`; prints the
+// read's result code and whether the rows were right. Returns the process's exit code.
 int RunChild(int argc, char** argv);
 
 }  // namespace tgabench

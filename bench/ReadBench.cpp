@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "bench/PluginAlone.h"
 #include "bench/Readers.h"
 #include "bench/Table.h"
 #include "bench/TgaFiles.h"
@@ -47,8 +48,8 @@ bool RunReadBench(const tgahost::Plugin& plugin, WorkDir& dir, int size, int rep
                   Verdicts* verdicts) {
     std::printf("\nReading %d x %d files, best of %d; files in %s\n", size, size, repetitions,
                 dir.Describe().c_str());
-    Table table({"file", "MB", "plug-in ms", "stb_image ms", "read() ms", "plug-in/read()",
-                 "stb/plug-in", "target", "met", "rows"});
+    Table table({"file", "MB", "plug-in ms", "alone ms", "stb_image ms", "read() ms",
+                 "plug-in/read()", "stb/plug-in", "target", "met", "alone", "rows"});
     bool sound = true;
     for (const Case& c : kCases) {
         const std::string path = dir.File("read.tga");
@@ -56,16 +57,21 @@ bool RunReadBench(const tgahost::Plugin& plugin, WorkDir& dir, int size, int rep
         const MadeFile made = MakeTgaFile(path, c.recipe, size, size);
         ReadPlain(path);
 
-        Samples ours, stb, plain;
+        Samples ours, alone, stb, plain;
         std::string rows = "ok";
         for (int i = 0; i < repetitions; ++i) {
             const ReadOutcome a = ours.Time([&] { return ReadThroughPlugin(plugin, path); });
+            const ReadOutcome l = alone.Time([&] { return ReadPluginAlone(plugin, path); });
             const ReadOutcome b = stb.Time([&] { return ReadWithStb(path); });
             const ReadOutcome p = plain.Time([&] { return ReadPlain(path); });
-            std::string problem = !a.problem.empty()   ? a.problem
-                                  : !b.problem.empty() ? b.problem
-                                                       : p.problem;
+            std::string problem;
+            for (const ReadOutcome* o : {&a, &l, &b, &p}) {
+                if (problem.empty()) problem = o->problem;
+            }
             if (problem.empty() && a.checksum != made.hostChecksum) problem = "plug-in rows differ";
+            if (problem.empty() && l.checksum != made.layoutChecksum) {
+                problem = "plug-in rows differ in its own layout";
+            }
             if (problem.empty() && c.stbSameBytes && b.checksum != made.hostChecksum) {
                 problem = "stb_image rows differ";
             }
@@ -81,15 +87,16 @@ bool RunReadBench(const tgahost::Plugin& plugin, WorkDir& dir, int size, int rep
             rows == "ok" && (nearPlain ? toPlain <= kPlainReadFactor : stbRatio >= kStbFactor);
         const std::string target = nearPlain ? "<= " + Ratio(kPlainReadFactor) + " read()"
                                              : ">= " + Ratio(kStbFactor) + " stb";
-        table.Add({c.recipe.name, Mb(double(made.bytes)), Ms(ours.best()), Ms(stb.best()),
-                   Ms(plain.best()), Ratio(toPlain), Ratio(stbRatio), target, met ? "yes" : "NO",
-                   rows});
-        verdicts->push_back({std::string("read ") + c.recipe.name, target,
-                             nearPlain ? Ratio(toPlain) + " read()" : Ratio(stbRatio) + " stb",
-                             met});
+        table.Add({c.recipe.name, Mb(double(made.bytes)), Ms(ours.best()), Ms(alone.best()),
+                   Ms(stb.best()), Ms(plain.best()), Ratio(toPlain), Ratio(stbRatio), target,
+                   met ? "yes" : "NO", Ratio(aloneRatio), rows});
+        verdicts->push_back({std::string("read ") + c.recipe.name, target, measured, met});
     }
     table.Print();
     std::printf(
+        "plug-in: through the plug-in and the host kit, which hands the sink rows in the host's\n"
+        "channel order; alone: the same selectors with the rows checksummed in the plug-in's\n"
+        "own layout (no reordering by the host), and its ratio against the same target.\n"
         "rows: the plug-in's rows checksummed against the picture the file was made from;\n"
         "stb_image checked as well where it must give the same bytes (it widens colour-mapped\n"
         "pixels, scales 5-bit values by 255/31 and ignores the right-to-left bit).\n");

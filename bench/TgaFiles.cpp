@@ -145,7 +145,8 @@ MadeFile MakeTgaFile(const std::string& path, const FileRecipe& recipe, int widt
     std::vector<uint8_t> picture(size_t(width) * pictureChannels);
     std::vector<uint8_t> host(size_t(width) * hostChannels);
     std::vector<uint8_t> file(size_t(width) * fileBpp);
-    ImageChecksum checksum;
+    std::vector<uint8_t> layout(host.size());
+    ImageChecksum checksum, layoutChecksum;
     for (int i = 0; i < height; ++i) {
         const int y = recipe.topDown ? i : height - 1 - i;
         PictureRow(recipe.picture, width, height, y, pictureChannels, picture.data());
@@ -177,10 +178,12 @@ MadeFile MakeTgaFile(const std::string& path, const FileRecipe& recipe, int widt
                     f[2] = p[0];
                     if (fileBpp == 4) f[3] = p[3];
                     std::memcpy(h, p, size_t(hostChannels));
+                    std::memcpy(layout.data() + size_t(x) * fileBpp, f, size_t(fileBpp));
                     break;
             }
         }
         checksum.AddRow(y, host.data(), host.size());
+        layoutChecksum.AddRow(y, fileBpp >= 3 ? layout.data() : host.data(), host.size());
         if (recipe.rle) {
             PutRlePackets(out, file.data(), width, fileBpp);
         } else {
@@ -197,6 +200,7 @@ MadeFile MakeTgaFile(const std::string& path, const FileRecipe& recipe, int widt
     MadeFile made;
     made.bytes = out.Finish();
     made.hostChecksum = checksum.value();
+    made.layoutChecksum = layoutChecksum.value();
     return made;
 }
 

@@ -26,6 +26,9 @@ struct MadeFile {
     // Of the rows as the host receives them: 1 byte a pixel for colour-mapped files (the
     // complemented index), else red, green, blue and, for 32 bits, alpha.
     uint64_t hostChecksum = 0;
+    // Of the rows as the plug-in lays them out for the host: as above, but true-colour pixels
+    // blue first, in the file's byte order.
+    uint64_t layoutChecksum = 0;
 };
 
 // Writes the file one row at a time, so any size fits in a few rows of memory; every file

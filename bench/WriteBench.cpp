@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "bench/PluginAlone.h"
 #include "bench/Table.h"
 #include "bench/TgaFiles.h"
 #include "bench/Timing.h"
@@ -29,8 +30,8 @@ bool RunWriteBench(const tgahost::Plugin& plugin, WorkDir& dir, int size, int re
                    Verdicts* verdicts) {
     std::printf("\nWriting %d x %d pictures, best of %d; files in %s\n", size, size, repetitions,
                 dir.Describe().c_str());
-    Table table({"picture", "bits", "RLE", "plug-in ms", "MB/s", "file MB", "stb ms", "stb MB",
-                 "write() ms", "ratio", "target", "met", "bytes"});
+    Table table({"picture", "bits", "RLE", "plug-in ms", "MB/s", "alone ms", "file MB", "stb ms",
+                 "stb MB", "write() ms", "ratio", "target", "met", "alone", "bytes"});
     const std::string ours = dir.File("write-plugin.tga");
     const std::string theirs = dir.File("write-stb.tga");
     const std::string plainPath = dir.File("write-plain.tga");
@@ -46,20 +47,28 @@ bool RunWriteBench(const tgahost::Plugin& plugin, WorkDir& dir, int size, int re
             const double pictureBytes = double(pixels.size());
 
             for (bool rle : {false, true}) {
-                Samples viaPlugin, stb, plain;
-                WriteOutcome a, b, p;
+                Samples viaPlugin, alone, stb, plain;
+                WriteOutcome a, l, b, p;
                 std::string problem;
                 for (int i = 0; i < repetitions; ++i) {
                     a = Fresh(viaPlugin, ours,
                               [&] { return WriteThroughPlugin(plugin, ours, host, bits, rle); });
+                    if (problem.empty() && a.problem.empty() && i + 1 == repetitions) {
+                        problem =
+                            CheckWrittenFile(ours, pixels, size, size, channels, channels, rle);
+                    }
+                    l = Fresh(alone, ours, [&] {
+                        return WritePluginAlone(plugin, ours, fileBytes, host, bits, rle);
+                    });
                     b = Fresh(stb, theirs, [&] { return WriteWithStb(theirs, host, rle); });
                     p = Fresh(plain, plainPath, [&] { return WritePlain(plainPath, fileBytes); });
-                    for (const auto* o : {&a, &b, &p}) {
+                    for (const auto* o : {&a, &l, &b, &p}) {
                         if (problem.empty()) problem = o->problem;
                     }
                 }
                 if (problem.empty()) {
                     problem = CheckWrittenFile(ours, pixels, size, size, channels, channels, rle);
+                    if (!problem.empty()) problem = "alone: " + problem;
                 }
                 unlink(ours.c_str());
                 unlink(theirs.c_str());
@@ -77,14 +86,20 @@ bool RunWriteBench(const tgahost::Plugin& plugin, WorkDir& dir, int size, int re
                      Ms(viaPlugin.best()), Fixed(pictureBytes / (1 << 20) / viaPlugin.best(), 0),
                      Mb(double(a.bytes)), Ms(stb.best()), Mb(double(b.bytes)), Ms(plain.best()),
                      Ratio(ratio), target, met ? "yes" : "NO", problem.empty() ? "ok" : problem});
-                verdicts->push_back({std::string("write ") + PictureName(picture) + " " +
-                                         std::to_string(bits) + "-bit RLE " + (rle ? "on" : "off"),
-                                     target, Ratio(ratio) + (rle ? " stb" : " write()"), met});
+                verdicts->push_back(
+                    {std::string("write ") + PictureName(picture) + " " + std::to_string(bits) +
+                         "-bit RLE " + (rle ? "on" : "off"),
+                     target,
+                     Ratio(ratio) + (rle ? " stb" : " write()") + ", alone " + Ratio(aloneRatio),
+                     met});
             }
         }
     }
     table.Print();
     std::printf(
+        "plug-in: through the plug-in and the host kit, which interleaves each requested row;\n"
+        "alone: the same selectors with rows served ready in the plug-in's layout, and its\n"
+        "ratio against the same target.\n"
         "MB/s: picture bytes per second through the plug-in. ratio: plug-in / write() for raw\n"
         "files, stbi_write_tga / plug-in for RLE. bytes: the plug-in's file against the bytes\n"
         "its header, rows and packets must be, checked byte for byte.\n");

@@ -42,6 +42,16 @@ uint64_t FileSize(const std::string& path) {
 
 }  // namespace
 
+void** NewSaveOptions(tgahost::Host& host, int fileBits, bool rle) {
+    void** options = host.NewHandle(kOptionsSize);
+    auto* record = static_cast<uint8_t*>(*options);
+    std::memset(record, 0, kOptionsSize);
+    record[kOptionsBitsPerPixel] = uint8_t(fileBits);
+    std::memcpy(record + kOptionsSignature, "Vopt", 4);
+    record[kOptionsRle] = rle ? 1 : 0;
+    return options;
+}
+
 WriteOutcome WriteThroughPlugin(const tgahost::Plugin& plugin, const std::string& path,
                                 const HostPicture& picture, int fileBits, bool rle) {
     WriteOutcome outcome;
@@ -53,13 +63,7 @@ WriteOutcome WriteThroughPlugin(const tgahost::Plugin& plugin, const std::string
     {
         tgahost::Host host(plugin.entry());
         tgahost::Instance instance;
-        void** options = host.NewHandle(kOptionsSize);
-        auto* record = static_cast<uint8_t*>(*options);
-        std::memset(record, 0, kOptionsSize);
-        record[kOptionsBitsPerPixel] = uint8_t(fileBits);
-        std::memcpy(record + kOptionsSignature, "Vopt", 4);
-        record[kOptionsRle] = rle ? 1 : 0;
-        host.block().SetPointer(tgahost::field::optionsHandle, options);
+        host.block().SetPointer(tgahost::field::optionsHandle, NewSaveOptions(host, fileBits, rle));
 
         tgahost::WriteImageInfo image;
         image.rows = int16_t(picture.height);

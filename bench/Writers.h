@@ -29,6 +29,9 @@ struct WriteOutcome {
 WriteOutcome WriteThroughPlugin(const tgahost::Plugin& plugin, const std::string& path,
                                 const HostPicture& picture, int fileBits, bool rle);
 
+// The save options record in a fresh handle of the host, as the options step leaves it.
+void** NewSaveOptions(tgahost::Host& host, int fileBits, bool rle);
+
 // stbi_write_tga with its RLE switch.
 WriteOutcome WriteWithStb(const std::string& path, const HostPicture& picture, bool rle);
 
