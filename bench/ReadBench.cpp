@@ -87,6 +87,11 @@ bool RunReadBench(const tgahost::Plugin& plugin, WorkDir& dir, int size, int rep
             rows == "ok" && (nearPlain ? toPlain <= kPlainReadFactor : stbRatio >= kStbFactor);
         const std::string target = nearPlain ? "<= " + Ratio(kPlainReadFactor) + " read()"
                                              : ">= " + Ratio(kStbFactor) + " stb";
+        const double aloneRatio =
+            nearPlain ? alone.best() / plain.best() : stb.best() / alone.best();
+        const std::string measured = Ratio(nearPlain ? toPlain : stbRatio) +
+                                     (nearPlain ? " read()" : " stb") + ", alone " +
+                                     Ratio(aloneRatio);
         table.Add({c.recipe.name, Mb(double(made.bytes)), Ms(ours.best()), Ms(alone.best()),
                    Ms(stb.best()), Ms(plain.best()), Ratio(toPlain), Ratio(stbRatio), target,
                    met ? "yes" : "NO", Ratio(aloneRatio), rows});

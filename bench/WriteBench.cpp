@@ -77,15 +77,18 @@ bool RunWriteBench(const tgahost::Plugin& plugin, WorkDir& dir, int size, int re
 
                 const double ratio =
                     rle ? stb.best() / viaPlugin.best() : viaPlugin.best() / plain.best();
+                const double aloneRatio =
+                    rle ? stb.best() / alone.best() : alone.best() / plain.best();
                 const std::string target = rle ? ">= " + Ratio(kStbFactor) + " stb"
                                                : "<= " + Ratio(kPlainWriteFactor) + " write()";
                 const bool met =
                     problem.empty() && (rle ? ratio >= kStbFactor : ratio <= kPlainWriteFactor);
-                table.Add(
-                    {PictureName(picture), std::to_string(bits), rle ? "on" : "off",
-                     Ms(viaPlugin.best()), Fixed(pictureBytes / (1 << 20) / viaPlugin.best(), 0),
-                     Mb(double(a.bytes)), Ms(stb.best()), Mb(double(b.bytes)), Ms(plain.best()),
-                     Ratio(ratio), target, met ? "yes" : "NO", problem.empty() ? "ok" : problem});
+                table.Add({PictureName(picture), std::to_string(bits), rle ? "on" : "off",
+                           Ms(viaPlugin.best()),
+                           Fixed(pictureBytes / (1 << 20) / viaPlugin.best(), 0), Ms(alone.best()),
+                           Mb(double(a.bytes)), Ms(stb.best()), Mb(double(b.bytes)),
+                           Ms(plain.best()), Ratio(ratio), target, met ? "yes" : "NO",
+                           Ratio(aloneRatio), problem.empty() ? "ok" : problem});
                 verdicts->push_back(
                     {std::string("write ") + PictureName(picture) + " " + std::to_string(bits) +
                          "-bit RLE " + (rle ? "on" : "off"),
