@@ -1,5 +1,6 @@
 #include "bench/PeakMemory.h"
 
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,8 +34,8 @@ struct ChildRun {
     double seconds = 0;
 };
 
-// Runs this program again with `args`, so that the child starts from a fresh process image
-// rather than a copy of this one with its pictures, and reads what it prints.
+// Runs this program again with `args` and reads what it prints. The child is spawned rather
+// than forked, so that it never holds a copy of this process's pages: its peak is its own.
 ChildRun RunSelf(const std::string& self, const std::vector<std::string>& args) {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(self.c_str()));
@@ -45,17 +46,21 @@ ChildRun RunSelf(const std::string& self, const std::vector<std::string>& args) 
     int channel[2];
     if (pipe(channel) != 0) throw std::runtime_error("cannot make a pipe");
     std::fflush(stdout);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, channel[0]);
+    posix_spawn_file_actions_adddup2(&actions, channel[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, channel[1]);
     ChildRun run;
     const double start = Now();
-    const pid_t pid = fork();
-    if (pid < 0) throw std::runtime_error("cannot start a child process");
-    if (pid == 0) {
-        close(channel[0]);
-        dup2(channel[1], STDOUT_FILENO);
-        execv(self.c_str(), argv.data());
-        _exit(127);
-    }
+    pid_t pid = 0;
+    const int failed = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
     close(channel[1]);
+    if (failed != 0) {
+        close(channel[0]);
+        throw std::runtime_error("cannot start a child process");
+    }
     std::string said;
     char text[256];
     for (ssize_t n; (n = read(channel[0], text, sizeof text)) > 0;)
