@@ -153,10 +153,13 @@ bool RunPeakBench(const std::string& self, const std::string& pluginPath, WorkDi
             {label, Mb(double(made.bytes)), Mb(run.peakBytes), Fixed(run.seconds, 2), outcome});
     }
     table.Print();
-    std::printf(
-        "The file size is a signed 32-bit number in this format, so an uncompressed 24-bit file\n"
-        "of %d x %d (2 GiB or more) is refused; the largest uncompressed one read is %d rows.\n",
-        size, size, readableHeight);
+    if (readableHeight < size) {
+        std::printf(
+            "The file size is a signed 32-bit number in this format, so an uncompressed 24-bit\n"
+            "file of %d x %d (2 GiB or more) is refused; the largest uncompressed one read has\n"
+            "%d rows.\n",
+            size, size, readableHeight);
+    }
 
     verdicts->push_back({"peak memory reading " + std::to_string(size) + " wide 24-bit files",
                          "< 16 MB", measured ? Mb(largest) + " MB" : "not measured",
