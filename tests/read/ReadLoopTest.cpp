@@ -393,11 +393,11 @@ TEST(ReadFinish, TwiceReleasesNothingMore) {
 // A host that asks for rows although read start failed finds none, rather than rows written
 // through buffers that were never obtained.
 TEST(ReadContinue, AfterAFailedReadStartDeliversNothing) {
-    tgatest::TempFile temp(TgaBuilder().Type(4).Build());
+    tgatest::TempFile temp(TgaBuilder().Type(3).Depth(16).Size(4, 4).Build());
     tgahost::Host host(tgatest::LoadedPlugin().entry());
     host.block().Set(tgahost::field::fileHandle, uint64_t(temp.handle()));
     tgahost::Instance instance;
-    EXPECT_EQ(host.Run(instance, {1, 2}), tgatest::kErrCannotRead);
+    EXPECT_EQ(host.Run(instance, {1, 2}), tgatest::kErrBadParameters) << "after the size was set";
     EXPECT_EQ(host.Call(instance, 3), 0);
     EXPECT_EQ(host.block().Get(tgahost::field::pixels), 0u);
     EXPECT_EQ(host.Call(instance, 4), 0);
