@@ -255,6 +255,18 @@ TEST(ReadLoop, RunsCarryOverRows) {
         EXPECT_EQ(outcome.image, NumberedHost(expected));
     }
     {
+        SCOPED_TRACE("runs across the rows and chunks of a wide grey image: two rows a chunk");
+        Bytes pixels(30000 * 3);
+        for (size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] = uint8_t(i / 700);
+        Bytes file =
+            TgaBuilder().Type(11).Depth(8).Size(30000, 3).Pixels(EncodeRle(pixels, 1)).Build();
+        ReadOutcome outcome = ReadThroughHost(file);
+        ASSERT_EQ(outcome.code, 0);
+        EXPECT_EQ(outcome.chunks, (std::vector<std::pair<int, int>>{{0, 2}, {2, 3}}));
+        EXPECT_TRUE(outcome.image == pixels);
+    }
+    {
         SCOPED_TRACE("a run carried across the chunks of a narrow grey image");
         Bytes packets;
         for (int i = 0; i < 3; ++i)
