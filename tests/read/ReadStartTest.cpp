@@ -396,6 +396,30 @@ TEST(ReadStart, HandsTheProfileToTheHostUntilTheFirstChunk) {
          TgaBuilder().Pixels({1, 2, 3}).Tag(20, {}).Build(),
          {}},
         {"no tag 20", TgaBuilder().Pixels({1, 2, 3}).Tag(21, {1}).Build(), {}},
+        {"a directory count of 0 holds no entries",
+         TgaBuilder().Pixels({1, 2, 3}).Tag(20, {1}).Patch(21, {0, 0}).Build(),
+         {}},
+        {"the largest count, 32767 entries, ends the scan after the last of them",
+         [] {
+             TgaBuilder builder;
+             builder.Pixels({1, 2, 3});
+             for (int i = 0; i < 32767; ++i)
+                 builder.Tag(5, {});
+             return builder.Build();
+         }(),
+         {}},
+        {"an extension area before the developer directory",
+         [] {
+             // Pixels at 18, extension area at 21 (8 bytes), directory at 29 with one entry
+             // whose 2 bytes follow it at 41, footer at 43.
+             Bytes tail = {1,  2, 3,  'e', 'e', 'e', 'e', 'e', 'e', 'e', 'e', 1, 0,
+                           20, 0, 41, 0,   0,   0,   2,   0,   0,   0,   5,   6};
+             return TgaBuilder().Pixels(tail).Footer().PatchU32(-26, 21).PatchU32(-22, 29).Build();
+         }(),
+         {5, 6}},
+        {"a negative directory count holds no entries",
+         TgaBuilder().Pixels({1, 2, 3}).Tag(20, {1}).Patch(21, {0xFF, 0xFF}).Build(),
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
