@@ -389,3 +389,54 @@ TEST_F(Writer, DocumentCarriesItsOptionsToTheSave) {
 }
 
 }  // namespace
+
+namespace {
+
+// The tallest image a host can describe: the area stops after its last row instead of running
+// on past 32767 and asking for a row that is not there.
+TEST_F(Writer, TallestImageEndsAfterItsLastRow) {
+    SetOptions(InfoRecordBytes(24, 1));
+    int32_t lastDone = 0;
+    host.showProgress = [&](int32_t done, int32_t) { lastDone = done; };
+    host.InstallProcedures();
+    const Picture picture = MixedPicture(INT16_MAX, 1, 3);
+    PictureSource source(picture);
+    ASSERT_EQ(Save(picture, source), 0);
+    EXPECT_EQ(source.requested.size(), size_t(INT16_MAX));
+    EXPECT_LE(lastDone, INT16_MAX);
+    auto parts = TakeApart(file.Contents());
+    ASSERT_TRUE(parts.has_value());
+    EXPECT_EQ(parts->pixels, FilePixels(picture, 3));
+}
+
+// Without the handle suite's size entry the writer still finds its buffers' sizes.
+TEST(WriterWithoutHandleSizes, SavesAsUsual) {
+    Host host{LoadedPlugin().entry(), {}, tgahost::HandleSuiteShape{false}};
+    Instance instance;
+    TempFile file;
+    host.block().SetPointer(field::optionsHandle, HandleWith(host, InfoRecordBytes(32, 1)));
+    const Picture picture = MixedPicture(5, 200, 3);
+    PictureSource source(picture);
+    ASSERT_EQ(tgahost::WriteImage(host, instance, file.handle(),
+                                  {picture.rows, picture.columns, picture.channels}, source),
+              0);
+    auto parts = TakeApart(file.Contents());
+    ASSERT_TRUE(parts.has_value());
+    EXPECT_EQ(parts->pixels, FilePixels(picture, 4));
+    host.Release(instance);
+    host.DisposeHandle(host.block().GetPointer<void*>(field::optionsHandle));
+    EXPECT_EQ(host.liveHandles(), 0u);
+}
+
+// Sizes that read as negative give no buffers: write start reports no memory and write
+// continue has nothing to write with.
+TEST_F(Writer, NegativeWidthGetsNoBuffers) {
+    SetOptions(InfoRecordBytes(24, 1));
+    Describe(3, -5, 3);
+    EXPECT_EQ(host.Call(instance, kWriteStart), kErrMemFull);
+    EXPECT_EQ(host.Call(instance, kWriteContinue), kErrBadParameters);
+    EXPECT_EQ(host.Call(instance, kWriteFinish), 0);
+    EXPECT_EQ(FileSize(), 18u);
+}
+
+}  // namespace
