@@ -3,6 +3,10 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <tmmintrin.h>
+#endif
+
 namespace tgahost {
 namespace {
 
@@ -24,6 +28,35 @@ struct Plane {
     int32_t offset;   // from the pixel's first byte
     int32_t channel;  // -1: the image has no such channel
 };
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#define TGAHOST_SHUFFLE 1
+// Red and blue change places sixteen bytes at a time where the processor can shuffle bytes.
+// Each step reads 16 bytes and writes 16, of which the next step overwrites what lies beyond
+// its four pixels; a step is taken only while 16 bytes lie ahead in both rows. Returns the
+// pixels done; the caller does the rest.
+template <int In, int Out>
+__attribute__((target("ssse3"))) int32_t ShuffleRedBlue(uint8_t* out, const uint8_t* in,
+                                                        int32_t pixels) {
+    const __m128i order =
+        In == 4 && Out == 4 ? _mm_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15)
+        : In == 4           ? _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1)
+                            : _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 12, 13, 14, 15);
+    constexpr int32_t kStep = 16 / 4;  // pixels per step
+    int32_t done = 0;
+    for (; (pixels - done) * In >= 16 && (pixels - done) * Out >= 16;
+         done += kStep, in += kStep * In, out += kStep * Out) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(bytes, order));
+    }
+    return done;
+}
+
+bool CanShuffle() {
+    static const bool supported = __builtin_cpu_supports("ssse3");
+    return supported;
+}
+#endif
 
 // Serves the area that the block describes, from the rows of the source, laid out as the
 // plug-in asked at write start.
@@ -59,15 +92,20 @@ class AreaServer {
             planes_[k] = {k * channelStride, held ? channel : -1};
         }
         for (int32_t row = top; row < bottom; ++row) {
-            if (int16_t code = source_.TryRow(row, row_.data())) return code;
-            Interleave(pixels + (row - top) * rowStride, left, right, pixelStride);
+            const uint8_t* data = source_.RowData(row);
+            if (data == nullptr) {
+                if (int16_t code = source_.TryRow(row, row_.data())) return code;
+                data = row_.data();
+            }
+            Interleave(pixels + (row - top) * rowStride, data, left, right, pixelStride);
         }
         return 0;
     }
 
   private:
-    void Interleave(uint8_t* out, int32_t left, int32_t right, int32_t pixelStride) const {
-        const uint8_t* in = row_.data() + size_t(left) * image_.channels;
+    void Interleave(uint8_t* out, const uint8_t* row, int32_t left, int32_t right,
+                    int32_t pixelStride) const {
+        const uint8_t* in = row + size_t(left) * image_.channels;
         // The usual request: blue, green, red and perhaps alpha, packed.
         if (pixelStride == planeCount_ && IsPacked({2, 1, 0, 3})) {
             if (planeCount_ == 3 && image_.channels == 3)
@@ -98,6 +136,14 @@ class AreaServer {
     template <int In, int Out>
     static void SwapRedBlue(uint8_t* out, const uint8_t* in, int32_t left, int32_t right) {
         int32_t column = left;
+#ifdef TGAHOST_SHUFFLE
+        if (CanShuffle()) {
+            const int32_t done = ShuffleRedBlue<In, Out>(out, in, right - left);
+            column += done;
+            in += done * In;
+            out += done * Out;
+        }
+#endif
         if constexpr (In == 3 && Out == 3) {
             // Four pixels are three 32-bit words: r0 g0 b0 r1 | g1 b1 r2 g2 | b2 r3 g3 b3.
             for (; right - column >= 4; column += 4, in += 12, out += 12) {
