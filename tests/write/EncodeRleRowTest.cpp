@@ -142,3 +142,64 @@ TEST(EncodeRleRow, StoppingEarlyStillRewritesTheWholeRow) {
 }
 
 }  // namespace
+
+namespace {
+
+// The encoder's definition step by step, one pixel at a time, for rows of any make-up.
+Bytes EncodeByDefinition(const Bytes& row, int count, int bpp) {
+    Bytes out;
+    const size_t lastByte = row.size() - 1;
+    size_t current = 0;
+    for (int done = 0; done < count;) {
+        int n = 1;
+        while (n < 120 && current + bpp < lastByte &&
+               std::equal(row.begin() + current, row.begin() + current + bpp,
+                          row.begin() + current + bpp)) {
+            current += bpp;
+            ++n;
+        }
+        out.push_back(n == 1 ? 0 : uint8_t(n + 127));
+        out.insert(out.end(), row.begin() + current, row.begin() + current + bpp);
+        done += n;
+        current += bpp;
+    }
+    if (out.size() <= size_t(count * bpp + count / 127)) return out;
+    out.clear();
+    for (int from = 0; from < count; from += 128) {
+        const int n = std::min(128, count - from);
+        out.push_back(uint8_t(n - 1));
+        out.insert(out.end(), row.begin() + from * bpp, row.begin() + (from + n) * bpp);
+    }
+    return out;
+}
+
+// Stretches of random length from a small palette, so that neighbouring stretches sometimes
+// share a colour, and rows on either side of the limit.
+TEST(EncodeRleRow, AgreesWithItsDefinitionOnRandomRows) {
+    uint32_t seed = 2024;
+    auto next = [&seed](uint32_t range) {
+        seed = seed * 1103515245 + 12345;
+        return (seed >> 8) % range;
+    };
+    for (int trial = 0; trial < 3000; ++trial) {
+        const int bpp = 1 + int(next(4));
+        const int count = 1 + int(next(700));
+        const uint32_t longest = 1 + next(trial % 3 == 0 ? 4 : 300);
+        Bytes row;
+        while (row.size() < size_t(count) * bpp) {
+            const uint32_t colour = next(5);
+            const Bytes pixel = Pixel(int(colour), bpp);
+            for (uint32_t k = 1 + next(longest); k > 0 && row.size() < size_t(count) * bpp; --k) {
+                row.insert(row.end(), pixel.begin(), pixel.end());
+            }
+        }
+        SCOPED_TRACE(::testing::Message()
+                     << "trial " << trial << ", " << count << " pixels of " << bpp << " bytes");
+        const Bytes expected = EncodeByDefinition(row, count, bpp);
+        Bytes out(size_t(count) * (1 + bpp));
+        const int32_t length = EncodeRleRow(out.data(), 0, count, bpp, row.data());
+        ASSERT_EQ(Bytes(out.begin(), out.begin() + std::max(length, 0)), expected);
+    }
+}
+
+}  // namespace

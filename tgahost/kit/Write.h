@@ -28,6 +28,13 @@ class RowSource {
         Row(row, pixels);
         return 0;
     }
+    // The row where the source keeps it, as Row would fill it, or null (the default) to be
+    // asked through TryRow. A host with its image in memory copies from there straight into
+    // the plug-in's pixels.
+    virtual const uint8_t* RowData(int row) {
+        (void)row;
+        return nullptr;
+    }
 };
 
 // The code the host answers with when the image or the area the plug-in asks for makes no

@@ -33,9 +33,46 @@ uint32_t LoadPixel(const uint8_t* p) {
     }
 }
 
+uint64_t LoadWord(const uint8_t* p) {
+    uint64_t value;
+    std::memcpy(&value, p, 8);
+    return value;
+}
+
+// The end of a run whose pixels up to `end` (exclusive) are known to be equal, extended as
+// far as `last` (exclusive) at most. The bytes of a run repeat every Bpp bytes, so eight of them
+// are compared with the eight one pixel before at a time, then the remaining pixels one by one.
+template <int32_t Bpp>
+int32_t ExtendRun(const uint8_t* in, int32_t end, int32_t last) {
+    size_t at = size_t(end) * Bpp;
+    const size_t stop = size_t(last) * Bpp;
+    while (stop - at >= 8 && LoadWord(in + at) == LoadWord(in + at - Bpp))
+        at += 8;
+    end = int32_t(at / Bpp);
+    const uint32_t value = LoadPixel<Bpp>(in + size_t(end - 1) * Bpp);
+    while (end < last && LoadPixel<Bpp>(in + size_t(end) * Bpp) == value)
+        ++end;
+    return end;
+}
+
+// A one-pixel raw packet: its header byte 0, then the pixel. The 4-byte pixel's packet is
+// stored as eight bytes, whose last three the next packet overwrites; the caller keeps the last
+// pixel of the row out of this, so the store stays inside the worst case of the first pass.
+template <int32_t Bpp>
+void StoreSingle(uint8_t* packet, uint32_t value) {
+    if constexpr (Bpp == 3) {
+        const uint32_t word = value << 8;
+        std::memcpy(packet, &word, 4);
+    } else {
+        const uint64_t word = uint64_t(value) << 8;
+        std::memcpy(packet, &word, 8);
+    }
+}
+
 // Every pixel of 3 or 4 bytes begins before the row's last byte, so each may join a run.
 template <int32_t Bpp>
 int64_t EncodeRuns(std::span<uint8_t> out, std::span<const uint8_t> row, int64_t limit) {
+    constexpr int32_t kPacketBytes = 1 + Bpp;
     const uint8_t* in = row.data();
     uint8_t* packet = out.data();
     const int32_t count = int32_t(row.size() / Bpp);
@@ -43,23 +80,35 @@ int64_t EncodeRuns(std::span<uint8_t> out, std::span<const uint8_t> row, int64_t
     int32_t pixel = 0;
     uint32_t value = LoadPixel<Bpp>(in);
     while (pixel < count) {
-        int32_t n = 1;
-        uint32_t next = 0;
-        while (++pixel < count && (next = LoadPixel<Bpp>(in + pixel * Bpp)) == value &&
-               n < kRunPixelsMax) {
-            ++n;
+        // Pixels unlike their right neighbour, as many as fit within the limit: the common
+        // case of a photograph, kept to a tight loop.
+        const int64_t room = (limit - written) / kPacketBytes;
+        const int32_t singlesEnd = int32_t(std::min<int64_t>(count - 1, pixel + room));
+        const int32_t singlesFrom = pixel;
+        uint32_t next = value;
+        while (pixel < singlesEnd &&
+               (next = LoadPixel<Bpp>(in + size_t(pixel + 1) * Bpp)) != value) {
+            StoreSingle<Bpp>(packet, value);
+            packet += kPacketBytes;
+            ++pixel;
+            value = next;
         }
-        if constexpr (Bpp == 3) {
-            // The header byte and the pixel's three bytes fill one little-endian word.
-            const uint32_t word = RunHeader(n) | value << 8;
-            std::memcpy(packet, &word, 4);
-        } else {
-            packet[0] = RunHeader(n);
-            std::memcpy(packet + 1, &value, 4);
+        written += int64_t(pixel - singlesFrom) * kPacketBytes;
+
+        // A run, the row's last pixel, or the packet that passes the limit.
+        const int32_t last = std::min(count, pixel + kRunPixelsMax);  // past the last to join
+        int32_t end = pixel + 1;
+        next = end < count ? LoadPixel<Bpp>(in + size_t(end) * Bpp) : 0;
+        if (end < last && next == value) {
+            end = ExtendRun<Bpp>(in, end + 1, last);
+            next = end < count ? LoadPixel<Bpp>(in + size_t(end) * Bpp) : 0;
         }
-        packet += 1 + Bpp;
-        written += 1 + Bpp;
+        packet[0] = RunHeader(end - pixel);
+        std::memcpy(packet + 1, &value, Bpp);
+        packet += kPacketBytes;
+        written += kPacketBytes;
         if (written > limit) return kOverLimit;
+        pixel = end;
         value = next;
     }
     return written;
