@@ -92,6 +92,27 @@ TEST(ConvertFailure, AnExistingOutputSurvivesAFailure) {
     EXPECT_EQ(dir.Read("a.png"), Text("kept"));
 }
 
+// A PNG whose pixel data ends half way fails inside the plug-in's save, between two rows: the
+// save stops and its partial output goes.
+TEST(ConvertFailure, APngCutShortStopsTheSaveHalfWay) {
+    TempDir dir;
+    Bytes ppm = Text("P6\n64 64\n255\n");
+    std::mt19937 noise(11);
+    for (int i = 0; i < 64 * 64 * 3; ++i)
+        ppm.push_back(uint8_t(noise()));
+    ASSERT_TRUE(dir.Write("noise.ppm", ppm));
+    ASSERT_EQ(RunTgahost({"convert", dir.Path("noise.ppm"), dir.Path("noise.tga")}).exitCode, 0);
+    ASSERT_EQ(RunTgahost({"convert", dir.Path("noise.tga"), dir.Path("noise.png")}).exitCode, 0);
+    Bytes png = dir.Read("noise.png");
+    png.resize(png.size() / 2);
+    ASSERT_TRUE(dir.Write("cut.png", png));
+    tgatest::Outcome outcome = RunTgahost({"convert", dir.Path("cut.png"), dir.Path("cut.tga")});
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_NE(outcome.err.find("cut.png"), std::string::npos) << outcome.err;
+    EXPECT_FALSE(dir.Exists("cut.tga"));
+    EXPECT_EQ(dir.Names().size(), 4u) << "no partial file";
+}
+
 // A save fed through a named pipe: the test writes most of a PNG, so that the program is deep
 // in the save and waiting for more, then sends SIGINT as Ctrl-C would.
 TEST(ConvertCancel, CtrlCStopsTheSaveAndRemovesItsOutput) {
