@@ -167,7 +167,6 @@ void Save(const Plugin& plugin, const ConvertSettings& settings, FileKind inKind
     } else {
         source = OpenPictureSource(inKind, settings.in, directory, progress);
     }
-    if (Interrupted()) throw Cancelled{};
     OutputFile out(settings.out);
     PrepareSave(host, document, settings, *source);
     ConnectHost(host, progress, [&source] { return source->failed(); });
