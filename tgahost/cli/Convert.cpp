@@ -1,11 +1,6 @@
 // tgahost convert: a TGA file to PNG, PAM, PPM or PGM through the plug-in's reader, and a PNG,
 // PAM, PPM, PGM or TGA file to TGA through its writer.
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <stdexcept>
 
@@ -108,23 +103,16 @@ std::string ParseArguments(const std::vector<std::string>& args, ConvertSettings
     return {};
 }
 
-int Open(const std::string& path) {
-    int fd = open(path.c_str(), O_RDONLY);
-    if (fd < 0) throw std::runtime_error("cannot open " + path + ": " + std::strerror(errno));
-    return fd;
-}
-
 // A TGA file out through the reader into a picture file.
 void Export(const Plugin& plugin, const ConvertSettings& settings, FileKind outKind) {
-    int fd = Open(settings.in);
+    InputFile in(settings.in);
     ProgressBar progress("reading", settings.progress);
     OutputFile out(settings.out);
     std::unique_ptr<ImageSink> sink = MakeFileSink(outKind, out, progress);
     Host host(plugin.entry());
     ConnectHost(host, progress, [&sink] { return sink->failed(); });
     Instance instance;
-    int16_t result = ReadImage(host, instance, fd, *sink, nullptr);
-    close(fd);
+    int16_t result = ReadImage(host, instance, in.fd(), *sink, nullptr);
     host.Release(instance);
     Document document;
     KeepOptions(host, document);
@@ -150,12 +138,11 @@ void Save(const Plugin& plugin, const ConvertSettings& settings, FileKind inKind
     std::unique_ptr<SpoolSink> spool;
     std::unique_ptr<ImageSource> source;
     if (inKind == FileKind::kTga) {
-        int fd = Open(settings.in);
+        InputFile in(settings.in);
         spool = MakeSpoolSink(directory);
         ConnectHost(host, progress, [&spool] { return spool->failed(); });
         Instance instance;
-        int16_t result = ReadImage(host, instance, fd, *spool, nullptr);
-        close(fd);
+        int16_t result = ReadImage(host, instance, in.fd(), *spool, nullptr);
         host.Release(instance);
         KeepOptions(host, document);
         if (Interrupted()) throw Cancelled{};
