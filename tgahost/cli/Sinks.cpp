@@ -208,9 +208,10 @@ class PngSink : public CountingSink {
 
 class SpoolSource : public ImageSource {
   public:
-    SpoolSource(const SpoolFile& spool, int rows, int columns, int channels) : spool_(spool) {
-        info.rows = int16_t(rows);
-        info.columns = int16_t(columns);
+    SpoolSource(const SpoolFile& spool, const ReadInfo& read, int channels) : spool_(spool) {
+        colorMode = read.colorMode;
+        info.rows = read.rows;
+        info.columns = read.columns;
         info.channels = uint16_t(channels);
     }
     void Row(int row, uint8_t* pixels) override {
@@ -264,7 +265,7 @@ class SpoolSinkImpl : public SpoolSink {
         block_ = {};
     }
     std::unique_ptr<ImageSource> Source() override {
-        return std::make_unique<SpoolSource>(*spool_, info_.rows, info_.columns, channels_);
+        return std::make_unique<SpoolSource>(*spool_, info_, channels_);
     }
 
   private:
