@@ -3,6 +3,8 @@
 // either converts or fails in words, leaving nothing behind.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 
