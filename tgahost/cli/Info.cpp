@@ -34,7 +34,7 @@ class DiscardingSink : public RowSink {
     void Chunk(int, int, const uint8_t*, size_t) override {}
 };
 
-struct Row {
+struct TableRow {
     std::string cells[9];
     std::string failure;
 };
@@ -52,8 +52,8 @@ const char* ModeName(uint16_t mode) {
     }
 }
 
-Row Describe(const Plugin& plugin, const std::string& path) {
-    Row row;
+TableRow Describe(const Plugin& plugin, const std::string& path) {
+    TableRow row;
     int fd = open(path.c_str(), O_RDONLY);
     if (fd < 0) {
         row.failure = std::string("cannot open: ") + std::strerror(errno);
@@ -106,7 +106,7 @@ int RunInfo(const Options& options, const std::vector<std::string>& args) {
     Plugin plugin(options.pluginPath);
     static const char* const kHeadings[] = {"FILE", "MODE", "SIZE",   "CH",     "DEPTH",
                                             "RLE",  "ROWS", "PIXELS", "FOOTER", "PROFILE"};
-    std::vector<Row> rows;
+    std::vector<TableRow> rows;
     size_t widths[10] = {};
     for (int c = 0; c < 10; ++c)
         widths[c] = std::strlen(kHeadings[c]);
