@@ -63,7 +63,7 @@ for tga in "$samples"/*.tga; do
         printf '%-28s %-6s %s\n' "$name.tga" "$mode" "$verdict"
     done
 done
-[ -n "$rle_flag" ] || echo "(run-length encoded saves come with the save options of 'convert')"
+[ -n "$rle_flag" ] || echo "(run-length encoded saves are left out: this convert has no --rle option)"
 
 echo
 echo "== TGA -> TGA through the plug-in: the depth read is the depth saved"
