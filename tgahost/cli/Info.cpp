@@ -12,6 +12,7 @@
 #include "tgahost/cli/Commands.h"
 #include "tgahost/cli/Interrupt.h"
 #include "tgahost/cli/ResultText.h"
+#include "tgahost/cli/RowConvert.h"
 #include "tgahost/cli/Session.h"
 #include "tgahost/cli/TgaFacts.h"
 #include "tgahost/kit/Read.h"
@@ -41,11 +42,11 @@ struct TableRow {
 
 const char* ModeName(uint16_t mode) {
     switch (mode) {
-        case 1:
+        case kModeGrey:
             return "grey";
-        case 2:
+        case kModeIndexed:
             return "indexed";
-        case 3:
+        case kModeRgb:
             return "RGB";
         default:
             return "?";
@@ -79,7 +80,8 @@ TableRow Describe(const Plugin& plugin, const std::string& path) {
         return row;
     }
     std::string depth = header ? std::to_string(header->pixelDepth) : "?";
-    if (header && info.colorMode == 2) depth += "/" + std::to_string(header->mapEntryBits);
+    if (header && info.colorMode == kModeIndexed)
+        depth += "/" + std::to_string(header->mapEntryBits);
     row.cells[0] = ModeName(info.colorMode);
     row.cells[1] = std::to_string(info.columns) + " x " + std::to_string(info.rows);
     row.cells[2] = std::to_string(info.channels);

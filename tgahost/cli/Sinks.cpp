@@ -13,9 +13,6 @@
 namespace tgahost::cli {
 namespace {
 
-constexpr uint16_t kModeGrey = 1;
-constexpr uint16_t kModeIndexed = 2;
-
 const char* ModeName(uint16_t mode) {
     return mode == kModeGrey ? "grey" : mode == kModeIndexed ? "indexed colour" : "RGB colour";
 }
