@@ -108,10 +108,15 @@ TEST_F(Writer, HeaderAndPixelsFollowTheSaveOptions) {
     }
 }
 
+// Memory is asked for once per save, two handles, and never per row.
 TEST_F(Writer, Uncompressed24BitFileOf640x480Is921618Bytes) {
     SetOptions(InfoRecordBytes(24, 0));
+    host.Call(instance, 0);
+    const int handlesBefore = host.newHandleCalls;
     const Picture picture = MixedPicture(480, 640, 3);
     ASSERT_EQ(Save(picture), 0);
+    EXPECT_EQ(host.newHandleCalls - handlesBefore, 2);
+    EXPECT_EQ(host.allocateCalls, 0);
     const Bytes written = file().Contents();
     ASSERT_EQ(written.size(), 921618u);
     EXPECT_EQ(Bytes(written.begin() + 18, written.end()), FilePixels(picture, 3));
