@@ -65,8 +65,7 @@ void RunConversions(const std::vector<Conversion>& cases) {
         EXPECT_EQ(dir.Read(c.out), c.expected);
         std::vector<std::string> both = {c.in, c.out};
         std::sort(both.begin(), both.end());
-        EXPECT_EQ(dir.Names(), both)
-            << "nothing but the input and the output";
+        EXPECT_EQ(dir.Names(), both) << "nothing but the input and the output";
     }
 }
 
@@ -228,6 +227,47 @@ TEST(Convert, Usage) {
             << outcome.out << outcome.err;
     }
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"a.png", "a.tga"}));
+}
+
+// libpng refuses profiles that are not ICC profiles or that do not fit the picture; the PNG is
+// still written, without its iCCP chunk, and the program says why.
+TEST(ConvertExport, AProfileThatPngRefusesCostsOnlyTheProfile) {
+    TempDir dir;
+    ASSERT_TRUE(dir.Write(
+        "p.tga",
+        TgaBuilder().Type(3).Depth(8).Size(1, 1).Pixels({5}).Tag(20, Bytes(200, 'x')).Build()));
+    tgatest::Outcome outcome = RunTgahost({"convert", dir.Path("p.tga"), dir.Path("p.png")});
+    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_NE(outcome.err.find("tgahost: PNG:"), std::string::npos) << outcome.err;
+    const Bytes png = dir.Read("p.png");
+    const std::string text(png.begin(), png.end());
+    EXPECT_EQ(text.find("iCCP"), std::string::npos);
+    EXPECT_NE(text.find("IEND"), std::string::npos);
+}
+
+// On a terminal the plug-in's progress reports draw a bar on stderr; the line is cleared when
+// the work is done. util-linux's script gives the program a terminal.
+TEST(ConvertProgress, ABarOnATerminalOnly) {
+    if (access("/usr/bin/script", X_OK) != 0) GTEST_SKIP() << "needs util-linux's script";
+    TempDir dir;
+    ASSERT_TRUE(
+        dir.Write("a.tga", TgaBuilder().Size(300, 300).Pixels(Bytes(300 * 300 * 3, 1)).Build()));
+    int status = -1;
+    std::string screen =
+        tgatest::Shell("/usr/bin/script -qfec '" + std::string(TGAHOST_PATH) + " convert " +
+                           dir.Path("a.tga") + " " + dir.Path("a.pam") + "' /dev/null",
+                       &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(screen.find("reading ["), std::string::npos) << screen;
+    EXPECT_NE(screen.find("100%"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("\r\033[K"), std::string::npos) << "the bar's line is cleared";
+
+    screen = tgatest::Shell("/usr/bin/script -qfec '" + std::string(TGAHOST_PATH) +
+                                " convert --no-progress " + dir.Path("a.tga") + " " +
+                                dir.Path("b.pam") + "' /dev/null",
+                            &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(screen.find("reading ["), std::string::npos) << "--no-progress draws none";
 }
 
 }  // namespace

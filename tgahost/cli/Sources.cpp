@@ -13,6 +13,7 @@
 #include "tgahost/cli/Images.h"
 #include "tgahost/cli/Interrupt.h"
 #include "tgahost/cli/PngCodec.h"
+#include "tgahost/cli/RowConvert.h"
 
 namespace tgahost::cli {
 namespace {
@@ -35,11 +36,13 @@ class PngSource : public ImageSource {
         if (file_ == nullptr) {
             throw std::runtime_error("cannot open " + path + ": " + std::strerror(errno));
         }
-        if (!decoder_.Begin(file_.get())) throw std::runtime_error(path + ": " + decoder_.error());
+        if (!decoder_.Begin(file_.get()))
+            throw std::runtime_error("cannot decode " + path + ": " + decoder_.error());
         CheckSize(path, decoder_.width(), decoder_.height());
         info.rows = int16_t(decoder_.height());
         info.columns = int16_t(decoder_.width());
         info.channels = uint16_t(decoder_.channels());
+        colorMode = decoder_.grey() ? kModeGrey : decoder_.indexed() ? kModeIndexed : kModeRgb;
         if (decoder_.passes() > 1) Deinterlace(spoolDirectory, progress);
     }
     void Row(int row, uint8_t* pixels) override {
@@ -55,7 +58,7 @@ class PngSource : public ImageSource {
         if (row != nextRow_) {
             Fail("the rows of " + path_ + " were asked for out of order");
         } else if (!decoder_.Row(pixels)) {
-            Fail(path_ + ": " + decoder_.error());
+            Fail("cannot decode " + path_ + ": " + decoder_.error());
         }
         ++nextRow_;
     }
@@ -74,7 +77,7 @@ class PngSource : public ImageSource {
                 if (Interrupted()) throw Cancelled{};
                 if (pass > 0) spool_->Get(y, row.data());
                 if (!decoder_.Row(row.data()))
-                    throw std::runtime_error(path_ + ": " + decoder_.error());
+                    throw std::runtime_error("cannot decode " + path_ + ": " + decoder_.error());
                 spool_->Put(y, 1, row.data());
                 progress.Show(int64_t(pass) * info.rows + y + 1, int64_t(passes) * info.rows);
             }
@@ -213,6 +216,7 @@ class NetpbmSource : public ImageSource {
         info.rows = int16_t(header.height);
         info.columns = int16_t(header.width);
         info.channels = uint16_t(depth_ == 2 || depth_ == 4 ? 4 : 3);
+        colorMode = depth_ <= 2 ? kModeGrey : kModeRgb;
     }
     ~NetpbmSource() override {
         if (fd_ >= 0) close(fd_);
