@@ -14,7 +14,7 @@ namespace {
 
 const Command kCommands[] = {
     {"estimate", "WIDTH HEIGHT   what the plug-in needs to save such an image", RunEstimate},
-    {"plugin-info", "              the plug-in's property list, as the host reads it", RunPluginInfo},
+    {"plugin-info", "              the plug-in's property list, decoded", RunPluginInfo},
 };
 
 void PrintUsage(FILE* out) {
