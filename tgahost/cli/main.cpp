@@ -8,11 +8,14 @@
 #include <vector>
 
 #include "tgahost/cli/Commands.h"
+#include "tgahost/cli/Interrupt.h"
 
 namespace tgahost::cli {
 namespace {
 
 const Command kCommands[] = {
+    {"info", "FILE...        what the plug-in reports for each TGA file", RunInfo},
+    {"convert", "IN OUT         TGA to PNG, PAM, PPM or PGM; any of these to TGA", RunConvert},
     {"estimate", "WIDTH HEIGHT   what the plug-in needs to save such an image", RunEstimate},
     {"plugin-info", "              the plug-in's property list, decoded", RunPluginInfo},
 };
@@ -46,17 +49,11 @@ std::string DefaultPluginPath() {
 
 }  // namespace
 
-bool WantsHelp(const std::vector<std::string>& args) {
-    for (const std::string& arg : args) {
-        if (arg == "--help" || arg == "-h") return true;
-    }
-    return false;
-}
-
 }  // namespace tgahost::cli
 
 int main(int argc, char** argv) {
     using namespace tgahost::cli;
+    WatchInterrupts();
     Options options{DefaultPluginPath()};
     std::vector<std::string> args(argv + 1, argv + argc);
     while (!args.empty() && args[0] == "--plugin") {
@@ -75,6 +72,9 @@ int main(int argc, char** argv) {
         if (args[0] != command.name) continue;
         try {
             return command.run(options, std::vector<std::string>(args.begin() + 1, args.end()));
+        } catch (const Cancelled&) {
+            std::fputs("cancelled\n", stderr);
+            return kExitCancelled;
         } catch (const std::exception& error) {
             std::fprintf(stderr, "tgahost: %s\n", error.what());
             return kExitFailure;
