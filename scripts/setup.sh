@@ -3,7 +3,8 @@
 # missing ones when run as root, otherwise names them and stops.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ libgtest-dev binutils imagemagick python3-pil netpbm libstb-dev binutils-mingw-w64-x86-64 libpng-dev)
+packages=(cmake ninja-build g++ libgtest-dev binutils libstb-dev python3-pil imagemagick netpbm libpng-dev
+          binutils-mingw-w64-x86-64)
 
 missing=()
 for package in "${packages[@]}"; do

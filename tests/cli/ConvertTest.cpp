@@ -116,19 +116,19 @@ TEST(ConvertExport, NetpbmFilesHoldThePixelsTopDownLeftToRight) {
 
 TEST(ConvertSave, PicturesBecomeTrueColourTgaFiles) {
     RunConversions({
-        {"PPM, with no options record: 32 bits, uncompressed, opaque", "a.ppm",
+        {"PPM, the options dialog confirmed as preset: 24 bits, uncompressed", "a.ppm",
          Concat(Text("P6\n2 1\n255\n"), {1, 2, 3, 4, 5, 6}), "a.tga",
-         Concat(WrittenHeader(2, 2, 1, 32), {3, 2, 1, 255, 6, 5, 4, 255})},
+         Concat(WrittenHeader(2, 2, 1, 24), {3, 2, 1, 6, 5, 4})},
         {"PGM grey expanded to RGB", "g.pgm",
          Concat(Text("P5\n# a comment\n2 1\n255\n"), {10, 200}), "g.tga",
-         Concat(WrittenHeader(2, 2, 1, 32), {10, 10, 10, 255, 200, 200, 200, 255})},
+         Concat(WrittenHeader(2, 2, 1, 24), {10, 10, 10, 200, 200, 200})},
         {"PAM grey with alpha", "g.pam",
          Concat(
              Text("P7\nWIDTH 1\nHEIGHT 1\nDEPTH 2\nMAXVAL 255\nTUPLTYPE GRAYSCALE_ALPHA\nENDHDR\n"),
              {50, 128}),
          "g.tga", Concat(WrittenHeader(2, 1, 1, 32), {50, 50, 50, 128})},
         {"PPM of maxval 15 scaled to 8 bits", "m.ppm", Concat(Text("P6 1 1 15\n"), {15, 7, 0}),
-         "m.tga", Concat(WrittenHeader(2, 1, 1, 32), {0, 119, 255, 255})},
+         "m.tga", Concat(WrittenHeader(2, 1, 1, 24), {0, 119, 255})},
         {"PAM of 16-bit samples, high byte first", "w.pam",
          Concat(Text("P7\nWIDTH 1\nHEIGHT 1\nDEPTH 4\nMAXVAL 65535\nTUPLTYPE RGB_ALPHA\nENDHDR\n"),
                 {0xFF, 0xFF, 0x80, 0x00, 0x00, 0x00, 0x00, 0x01}),

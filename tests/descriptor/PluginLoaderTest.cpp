@@ -79,7 +79,6 @@ TEST(PropertyList, DecodingStopsAtTheEndOfTheBytes) {
     EXPECT_FALSE(tgahost::DecodePropertyList(huge.data(), huge.size(), &list, &error));
 }
 
-
 std::string Output(const std::string& command) {
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
     std::string text;

@@ -1,14 +1,19 @@
 // tgahost convert: a TGA file to PNG, PAM, PPM or PGM through the plug-in's reader, and a PNG,
 // PAM, PPM, PGM or TGA file to TGA through its writer.
 #include <cstdio>
+#include <iostream>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include "tgahost/cli/Commands.h"
 #include "tgahost/cli/Images.h"
 #include "tgahost/cli/Interrupt.h"
+#include "tgahost/cli/ResultText.h"
 #include "tgahost/cli/Session.h"
 #include "tgahost/kit/Read.h"
+#include "tgahost/kit/Suppliers.h"
+#include "tgahost/kit/UiSuite.h"
 #include "tgahost/kit/Write.h"
 
 namespace tgahost::cli {
@@ -22,10 +27,14 @@ constexpr const char* kUsageHead =
     "  .pgm: grey stays grey, indexed colour becomes a PNG palette (RGB in PAM and PPM), alpha\n"
     "  is kept in PNG and PAM, and an ICC profile goes into the PNG;\n"
     "  a .png, .pam, .ppm, .pgm or .tga file to .tga, written through the plug-in as true\n"
-    "  colour (grey and indexed images are expanded to RGB first). A TGA source leaves its depth\n"
-    "  in the save options: 16 and 24 bits save as 24, 32 as 32; other sources save with the\n"
-    "  plug-in's defaults (32 bits, uncompressed). A .pnm file is read as the PGM, PPM or PAM\n"
-    "  it holds.\n"
+    "  colour (grey and indexed images are expanded to RGB first). A .pnm file is read as the\n"
+    "  PGM, PPM or PAM it holds.\n"
+    "\n"
+    "Before a save to TGA the plug-in's save-options dialog settles the depth and RLE: it opens\n"
+    "on 24 bits for 3 channels, 32 for 4, with RLE as the source's record holds it, and is\n"
+    "confirmed as it opens unless --bits and --rle or --no-rle click otherwise, or --interactive\n"
+    "lets you answer it; Cancel writes nothing. Grey and indexed sources without alpha have no\n"
+    "dialog and save at 24 bits, uncompressed.\n"
     "\n"
     "OUT appears only when it is complete; Ctrl-C stops the work and leaves nothing behind.\n"
     "\n"
@@ -35,6 +44,10 @@ struct ConvertSettings {
     std::string in;
     std::string out;
     bool progress = true;
+    // The answers to the plug-in's save-options dialog.
+    std::string bits;         // "24" or "32"; empty: as preset
+    std::optional<bool> rle;  // empty: as preset
+    bool interactive = false;
 };
 
 // One option of the command: a flag when `argument` is null, else it takes a value, given as
@@ -50,6 +63,29 @@ const ConvertOption kConvertOptions[] = {
     {"--no-progress", nullptr, "draw no progress bar, even on a terminal",
      [](ConvertSettings& settings, const std::string&) {
          settings.progress = false;
+         return std::string();
+     }},
+    {"--bits", "24|32", "choose that depth in the save-options dialog",
+     [](ConvertSettings& settings, const std::string& value) {
+         if (value != "24" && value != "32") return "--bits takes 24 or 32, not " + value;
+         settings.bits = value;
+         return std::string();
+     }},
+    {"--rle", nullptr, "tick RLE compression in the dialog",
+     [](ConvertSettings& settings, const std::string&) {
+         if (settings.rle == false) return std::string("give one of --rle and --no-rle");
+         settings.rle = true;
+         return std::string();
+     }},
+    {"--no-rle", nullptr, "clear RLE compression in the dialog",
+     [](ConvertSettings& settings, const std::string&) {
+         if (settings.rle == true) return std::string("give one of --rle and --no-rle");
+         settings.rle = false;
+         return std::string();
+     }},
+    {"--interactive", nullptr, "answer the dialog at the terminal",
+     [](ConvertSettings& settings, const std::string&) {
+         settings.interactive = true;
          return std::string();
      }},
 };
@@ -97,6 +133,9 @@ std::string ParseArguments(const std::vector<std::string>& args, ConvertSettings
         std::string problem = found->apply(*settings, value);
         if (!problem.empty()) return problem;
     }
+    if (settings->interactive && (!settings->bits.empty() || settings->rle)) {
+        return "--interactive leaves the dialog to the person: no --bits, --rle or --no-rle";
+    }
     if (files.size() != 2) return "convert needs one input and one output file";
     settings->in = files[0];
     settings->out = files[1];
@@ -124,10 +163,39 @@ void Export(const Plugin& plugin, const ConvertSettings& settings, FileKind outK
     out.Commit();
 }
 
-// Where the save options are settled before a save; the host's options step belongs here. The
-// document holds the info record of a TGA source, or nothing; the source tells the picture's
-// stored colour mode and the channels it is saved from.
-void PrepareSave(Host&, Document&, const ConvertSettings&, const ImageSource&) {}
+// The host's options step before a save: the plug-in's dialog, answered by the choices on the
+// command line or by the person at the terminal, settles the depth and RLE in the document's
+// info record. Grey-scale and indexed sources have no save options: the plug-in shows no dialog
+// and they save at 24 bits. One with alpha is saved as RGB and alpha, so that its alpha is not
+// lost: the dialog opens on 32 bits for it.
+void PrepareSave(Host& host, Document& document, const ConvertSettings& settings,
+                 const ImageSource& source) {
+    const uint16_t colorMode = source.info.channels == 4 ? kColorModeRgb : source.colorMode;
+    std::unique_ptr<kryui::pixkit::SupplierInterface> supplier;
+    ScriptedSupplier* scripted = nullptr;
+    if (settings.interactive) {
+        supplier = std::make_unique<TerminalSupplier>(std::cin, std::cerr);
+    } else {
+        std::vector<ScriptedChoice> choices;
+        if (!settings.bits.empty()) choices.push_back({settings.bits + " bits/pixel"});
+        if (settings.rle) choices.push_back({"rle", *settings.rle});
+        supplier = std::make_unique<ScriptedSupplier>(std::move(choices), true);
+        scripted = static_cast<ScriptedSupplier*>(supplier.get());
+    }
+    LendOptions(host, document);
+    Instance instance;
+    int16_t result = RunOptions(host, instance, *supplier, {colorMode, source.info.channels});
+    host.Release(instance);
+    KeepOptions(host, document);
+    if (scripted != nullptr && !scripted->problems().empty()) {
+        throw std::runtime_error("the save-options dialog: " + scripted->problems().front());
+    }
+    if (result == kErrUserCanceled) {
+        EndSession(host, document);
+        throw Cancelled{};
+    }
+    CheckResult(result, "the save options");
+}
 
 // Any picture in through the writer into a TGA file. A TGA source is read first, which leaves
 // its info record in the options handle for the save, as the host keeps it with a document.
