@@ -54,6 +54,15 @@ inline Outcome RunTgahost(const std::vector<std::string>& args,
     return outcome;
 }
 
+inline std::vector<uint8_t> Text(const std::string& text) {
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+inline std::vector<uint8_t> Concat(std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
 inline std::string SamplePath(const std::string& name) {
     return std::string(TGA_SAMPLES_DIR) + "/" + name;
 }

@@ -11,18 +11,11 @@
 namespace {
 
 using tgatest::Bytes;
+using tgatest::Concat;
 using tgatest::RunTgahost;
 using tgatest::TempDir;
+using tgatest::Text;
 using tgatest::TgaBuilder;
-
-Bytes Text(const std::string& text) {
-    return Bytes(text.begin(), text.end());
-}
-
-Bytes Concat(Bytes a, const Bytes& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
 
 // A TGA header as the writer emits it: no ID, no map, origin at the top left.
 Bytes WrittenHeader(uint8_t type, uint16_t width, uint16_t height, uint8_t depth) {

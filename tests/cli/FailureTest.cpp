@@ -11,18 +11,11 @@
 namespace {
 
 using tgatest::Bytes;
+using tgatest::Concat;
 using tgatest::RunTgahost;
 using tgatest::TempDir;
+using tgatest::Text;
 using tgatest::TgaBuilder;
-
-Bytes Text(const std::string& text) {
-    return Bytes(text.begin(), text.end());
-}
-
-Bytes Concat(Bytes a, const Bytes& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
 
 TEST(ConvertFailure, SaysWhyAndLeavesNothing) {
     const Bytes rgb = TgaBuilder().Size(4, 4).Pixels(Bytes(48, 7)).Build();

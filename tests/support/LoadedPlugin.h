@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tgahost/kit/Host.h"
+#include "tgahost/kit/ResultCodes.h"
 
 namespace tgatest {
 
@@ -15,14 +16,14 @@ inline tgahost::Plugin& LoadedPlugin() {
 }
 
 // Result codes as the host sees them; the tests do not take them from the plug-in's headers.
-inline constexpr int16_t kErrReadData = -19;
-inline constexpr int16_t kErrIo = -36;
-inline constexpr int16_t kErrEof = -39;
-inline constexpr int16_t kErrMemFull = -108;
-inline constexpr int16_t kErrNilHandle = -109;
-inline constexpr int16_t kErrUserCanceled = -128;
-inline constexpr int16_t kErrBadParameters = -30500;
-inline constexpr int16_t kErrCannotRead = -30501;
+using tgahost::kErrBadParameters;
+using tgahost::kErrCannotRead;
+using tgahost::kErrEof;
+using tgahost::kErrIo;
+using tgahost::kErrMemFull;
+using tgahost::kErrNilHandle;
+using tgahost::kErrReadData;
+using tgahost::kErrUserCanceled;
 
 // A handle's data as bytes.
 inline std::vector<uint8_t> HandleBytes(tgahost::Host& host, void** handle) {

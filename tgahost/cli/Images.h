@@ -10,6 +10,7 @@
 #include "tgahost/cli/Files.h"
 #include "tgahost/cli/Progress.h"
 #include "tgahost/kit/Read.h"
+#include "tgahost/kit/ResultCodes.h"
 #include "tgahost/kit/Write.h"
 
 namespace tgahost::cli {
@@ -23,13 +24,10 @@ FileKind KindOfPath(const std::string& path);
 // TGA images are at most this wide and tall; larger pictures are refused before a save.
 inline constexpr int kLargestTgaSide = 30000;
 
-// Receives a read, then writes or keeps it. The kit calls Start and Chunk between the plug-in's
-// selectors, where nothing may be thrown: a sink that fails keeps its message and asks, through
-// failed(), for the read to be stopped by the host's abort test.
-class ImageSink : public RowSink {
+// The message of the first failure in code that the plug-in calls, where nothing may be thrown;
+// the program takes it up once the plug-in's selector has returned.
+class FirstFailure {
   public:
-    // After the read succeeded: completes the output. Throws std::runtime_error or Cancelled.
-    virtual void Finish() = 0;
     bool failed() const { return !failure_.empty(); }
     const std::string& failure() const { return failure_; }
 
@@ -42,14 +40,23 @@ class ImageSink : public RowSink {
     std::string failure_;
 };
 
+// Receives a read, then writes or keeps it. The kit calls Start and Chunk between the plug-in's
+// selectors, where nothing may be thrown: a sink that fails keeps its message and asks, through
+// failed(), for the read to be stopped by the host's abort test.
+class ImageSink : public RowSink, public FirstFailure {
+  public:
+    // After the read succeeded: completes the output. Throws std::runtime_error or Cancelled.
+    virtual void Finish() = 0;
+};
+
 // Writes a PNG, PAM, PPM or PGM file (by `kind`) to `out`.
 std::unique_ptr<ImageSink> MakeFileSink(FileKind kind, OutputFile& out, ProgressBar& progress);
 
-inline constexpr int16_t kSourceFailed = -36;  // as the host's answer to a request for a row
+inline constexpr int16_t kSourceFailed = kErrIo;  // as the host's answer to a request for a row
 
 // Supplies the rows of a save. Row is called from inside the plug-in's save, where nothing may
 // be thrown: a source that fails keeps its message, and failed() stops the save.
-class ImageSource : public RowSource {
+class ImageSource : public RowSource, public FirstFailure {
   public:
     WriteImageInfo info;     // the rows and columns, and 3 or 4 channels
     uint16_t colorMode = 3;  // the picture as stored: 1 grey, 2 indexed colour, 3 RGB
@@ -58,16 +65,6 @@ class ImageSource : public RowSource {
         Row(row, pixels);
         return failed() ? kSourceFailed : 0;
     }
-    bool failed() const { return !failure_.empty(); }
-    const std::string& failure() const { return failure_; }
-
-  protected:
-    void Fail(std::string message) {
-        if (failure_.empty()) failure_ = std::move(message);
-    }
-
-  private:
-    std::string failure_;
 };
 
 // A PNG, PAM, PPM or PGM file as RGB (3 channels) or RGB and alpha (4); grey is expanded.

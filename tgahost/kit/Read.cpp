@@ -2,19 +2,13 @@
 
 #include <cstring>
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <tmmintrin.h>
-#define TGAHOST_BYTE_SHUFFLE 1
-#endif
+#include "tgahost/kit/ChannelOrder.h"
+#include "tgahost/kit/ResultCodes.h"
+#include "tgahost/kit/Selectors.h"
 
 namespace tgahost {
 namespace {
 
-constexpr int16_t kReadPrepare = 1;
-constexpr int16_t kReadStart = 2;
-constexpr int16_t kReadContinue = 3;
-constexpr int16_t kReadFinish = 4;
-constexpr int16_t kHostBadParameters = -30500;  // the host refuses what the plug-in described
 constexpr int kMaxChannels = 4;
 
 ReadInfo DescribedImage(const Host& host) {
@@ -95,77 +89,6 @@ bool InHostOrder(const ChunkLayout& chunk) {
     return true;
 }
 
-uint32_t Load32(const uint8_t* p) {
-    uint32_t value;
-    std::memcpy(&value, p, 4);
-    return value;
-}
-
-void Store32(uint8_t* p, uint32_t value) {
-    std::memcpy(p, &value, 4);
-}
-
-void SwapRedBlue24Scalar(const uint8_t* from, uint8_t* to, int columns, int c) {
-    for (; c < columns; ++c) {
-        to[3 * c] = from[3 * c + 2];
-        to[3 * c + 1] = from[3 * c + 1];
-        to[3 * c + 2] = from[3 * c];
-    }
-}
-
-void SwapRedBlue32Scalar(const uint8_t* from, uint8_t* to, int columns, int c) {
-    for (; c < columns; ++c) {
-        uint32_t pixel = Load32(from + 4 * c);
-        Store32(to + 4 * c, (__builtin_bswap32(pixel) >> 8) | (pixel & 0xFF000000u));
-    }
-}
-
-#ifdef TGAHOST_BYTE_SHUFFLE
-// Five pixels a 16-byte shuffle; each store's last byte belongs to the next pixel and is
-// rewritten by the next store. Loads stop short of the row's end.
-__attribute__((target("ssse3"))) void SwapRedBlue24Shuffled(const uint8_t* from, uint8_t* to,
-                                                            int columns) {
-    const __m128i order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
-    int c = 0;
-    for (; c + 6 <= columns; c += 5) {
-        __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 3 * c));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 3 * c), _mm_shuffle_epi8(pixels, order));
-    }
-    SwapRedBlue24Scalar(from, to, columns, c);
-}
-
-__attribute__((target("ssse3"))) void SwapRedBlue32Shuffled(const uint8_t* from, uint8_t* to,
-                                                            int columns) {
-    const __m128i order = _mm_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
-    int c = 0;
-    for (; c + 4 <= columns; c += 4) {
-        __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 4 * c));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 4 * c), _mm_shuffle_epi8(pixels, order));
-    }
-    SwapRedBlue32Scalar(from, to, columns, c);
-}
-
-bool ByteShuffleAvailable() {
-    static const bool available = __builtin_cpu_supports("ssse3");
-    return available;
-}
-#endif
-
-// Blue, green, red (, alpha) to red, green, blue (, alpha).
-void SwapRedBlue24(const uint8_t* from, uint8_t* to, int columns) {
-#ifdef TGAHOST_BYTE_SHUFFLE
-    if (ByteShuffleAvailable()) return SwapRedBlue24Shuffled(from, to, columns);
-#endif
-    SwapRedBlue24Scalar(from, to, columns, 0);
-}
-
-void SwapRedBlue32(const uint8_t* from, uint8_t* to, int columns) {
-#ifdef TGAHOST_BYTE_SHUFFLE
-    if (ByteShuffleAvailable()) return SwapRedBlue32Shuffled(from, to, columns);
-#endif
-    SwapRedBlue32Scalar(from, to, columns, 0);
-}
-
 bool MapIs(const ChunkLayout& chunk, int a, int b, int c, int d) {
     const int wanted[kMaxChannels] = {a, b, c, d};
     for (int j = 0; j < chunk.planes; ++j) {
@@ -185,11 +108,11 @@ void Reorder(const ChunkLayout& chunk, int columns, std::vector<uint8_t>* out) {
         const uint8_t* from = chunk.pixels + int64_t(r) * chunk.rowStride;
         uint8_t* to = out->data() + size_t(r) * rowBytes;
         if (bgr) {
-            SwapRedBlue24(from, to, columns);
+            SwapRedBlue<3, 3>(from, to, columns);
             continue;
         }
         if (bgra) {
-            SwapRedBlue32(from, to, columns);
+            SwapRedBlue<4, 4>(from, to, columns);
             continue;
         }
         for (int c = 0; c < columns; ++c) {
@@ -232,7 +155,7 @@ int16_t ReadImage(Host& host, Instance& instance, intptr_t file, RowSink& sink, 
         ChunkLayout chunk = LayoutOf(block);
         if (chunk.pixels == nullptr) break;
         if (!Plausible(chunk, described)) {
-            result = kHostBadParameters;
+            result = kErrBadParameters;  // the host refuses what the plug-in described
             break;
         }
         const size_t hostRowBytes = size_t(described.columns) * described.channels;

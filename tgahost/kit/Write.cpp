@@ -1,21 +1,12 @@
 #include "tgahost/kit/Write.h"
 
-#include <cstring>
 #include <utility>
 
-#if defined(__GNUC__) && defined(__x86_64__)
-#include <tmmintrin.h>
-#endif
+#include "tgahost/kit/ChannelOrder.h"
+#include "tgahost/kit/Selectors.h"
 
 namespace tgahost {
 namespace {
-
-constexpr int16_t kEstimatePrepare = 9;
-constexpr int16_t kEstimateStart = 10;
-constexpr int16_t kWritePrepare = 13;
-constexpr int16_t kWriteStart = 14;
-constexpr int16_t kWriteContinue = 15;
-constexpr int16_t kWriteFinish = 16;
 
 constexpr uint16_t kColorModeRgb = 3;
 constexpr int kChannelMapEntries = 16;
@@ -28,35 +19,6 @@ struct Plane {
     int32_t offset;   // from the pixel's first byte
     int32_t channel;  // -1: the image has no such channel
 };
-
-#if defined(__GNUC__) && defined(__x86_64__)
-#define TGAHOST_SHUFFLE 1
-// Red and blue change places sixteen bytes at a time where the processor can shuffle bytes.
-// Each step reads 16 bytes and writes 16, of which the next step overwrites what lies beyond
-// its four pixels; a step is taken only while 16 bytes lie ahead in both rows. Returns the
-// pixels done; the caller does the rest.
-template <int In, int Out>
-__attribute__((target("ssse3"))) int32_t ShuffleRedBlue(uint8_t* out, const uint8_t* in,
-                                                        int32_t pixels) {
-    const __m128i order =
-        In == 4 && Out == 4 ? _mm_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15)
-        : In == 4           ? _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1)
-                            : _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 12, 13, 14, 15);
-    constexpr int32_t kStep = 16 / 4;  // pixels per step
-    int32_t done = 0;
-    for (; (pixels - done) * In >= 16 && (pixels - done) * Out >= 16;
-         done += kStep, in += kStep * In, out += kStep * Out) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(bytes, order));
-    }
-    return done;
-}
-
-bool CanShuffle() {
-    static const bool supported = __builtin_cpu_supports("ssse3");
-    return supported;
-}
-#endif
 
 // Serves the area that the block describes, from the rows of the source, laid out as the
 // plug-in asked at write start.
@@ -109,11 +71,11 @@ class AreaServer {
         // The usual request: blue, green, red and perhaps alpha, packed.
         if (pixelStride == planeCount_ && IsPacked({2, 1, 0, 3})) {
             if (planeCount_ == 3 && image_.channels == 3)
-                return SwapRedBlue<3, 3>(out, in, left, right);
+                return SwapRedBlue<3, 3>(in, out, right - left);
             if (planeCount_ == 3 && image_.channels == 4)
-                return SwapRedBlue<4, 3>(out, in, left, right);
+                return SwapRedBlue<4, 3>(in, out, right - left);
             if (planeCount_ == 4 && image_.channels == 4)
-                return SwapRedBlue<4, 4>(out, in, left, right);
+                return SwapRedBlue<4, 4>(in, out, right - left);
         }
         for (int32_t column = left; column < right; ++column, in += image_.channels) {
             uint8_t* pixel = out + (column - left) * pixelStride;
@@ -131,50 +93,6 @@ class AreaServer {
             ++k;
         }
         return k == planeCount_;
-    }
-
-    template <int In, int Out>
-    static void SwapRedBlue(uint8_t* out, const uint8_t* in, int32_t left, int32_t right) {
-        int32_t column = left;
-#ifdef TGAHOST_SHUFFLE
-        if (CanShuffle()) {
-            const int32_t done = ShuffleRedBlue<In, Out>(out, in, right - left);
-            column += done;
-            in += done * In;
-            out += done * Out;
-        }
-#endif
-        if constexpr (In == 3 && Out == 3) {
-            // Four pixels are three 32-bit words: r0 g0 b0 r1 | g1 b1 r2 g2 | b2 r3 g3 b3.
-            for (; right - column >= 4; column += 4, in += 12, out += 12) {
-                uint32_t w0, w1, w2;
-                std::memcpy(&w0, in, 4);
-                std::memcpy(&w1, in + 4, 4);
-                std::memcpy(&w2, in + 8, 4);
-                const uint32_t o0 =
-                    (w0 >> 16 & 0xFF) | (w0 & 0xFF00) | (w0 & 0xFF) << 16 | (w1 >> 8 & 0xFF) << 24;
-                const uint32_t o1 =
-                    (w1 & 0xFF) | (w0 >> 24) << 8 | (w2 & 0xFF) << 16 | (w1 & 0xFF000000);
-                const uint32_t o2 =
-                    (w1 >> 16 & 0xFF) | (w2 >> 24) << 8 | (w2 & 0xFF0000) | (w2 >> 8 & 0xFF) << 24;
-                std::memcpy(out, &o0, 4);
-                std::memcpy(out + 4, &o1, 4);
-                std::memcpy(out + 8, &o2, 4);
-            }
-        } else if constexpr (In == 4 && Out == 4) {
-            for (; column < right; ++column, in += 4, out += 4) {
-                uint32_t w;
-                std::memcpy(&w, in, 4);
-                w = (w & 0xFF00FF00) | (w & 0xFF) << 16 | (w >> 16 & 0xFF);
-                std::memcpy(out, &w, 4);
-            }
-        }
-        for (; column < right; ++column, in += In, out += Out) {
-            out[0] = in[2];
-            out[1] = in[1];
-            out[2] = in[0];
-            if constexpr (Out == 4) out[3] = in[3];
-        }
     }
 
     ParamBlock& block_;
