@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Configures and builds one preset (default or sanitize) quietly; prints only problems.
+# Configures and builds one preset quietly; prints only problems. default and sanitize build for
+# Linux; windows cross-builds the DLL (build/windows/bin/targa_format.dll) and its tests, after
+# "bash scripts/setup.sh windows" has installed the cross compiler.
 set -euo pipefail
 preset=${1:-default}
 cd "$(dirname "$0")/.."

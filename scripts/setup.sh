@@ -4,6 +4,12 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ libgtest-dev binutils)
+# "setup.sh windows": the cross compiler for the Windows DLL, GoogleTest's sources to build for
+# it, and Wine to run its tests.
+windows_packages=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest wine wine64)
+if [ "${1:-}" = windows ]; then
+    packages=("${windows_packages[@]}")
+fi
 
 missing=()
 for package in "${packages[@]}"; do

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# All tests: the normal build, then again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# All tests: the normal build, then again under AddressSanitizer and UndefinedBehaviorSanitizer,
+# then the Windows DLL, cross-built, with the whole suite run under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -9,3 +10,18 @@ for preset in default sanitize; do
     ctest --preset "$preset" -j"$(nproc)" --output-on-failure | tail -n 3
     test "${PIPESTATUS[0]}" -eq 0
 done
+
+echo "== windows build, tests under Wine"
+started=$(date +%s)
+bash scripts/setup.sh windows
+bash scripts/build.sh windows
+# A Wine prefix of this run's own, booted once and kept by one persistent server, so that each
+# test program does not pay Wine's start-up.
+WINEPREFIX=$(mktemp -d)
+export WINEPREFIX WINEDEBUG=-all WINEARCH=win64
+trap 'wineserver -k 2>/dev/null || true; rm -rf "$WINEPREFIX"' EXIT
+wineserver -p
+cmake/toolchains/wine-run.sh --boot
+ctest --preset windows -j"$(nproc)" --output-on-failure | tail -n 3
+test "${PIPESTATUS[0]}" -eq 0
+echo "== windows part took $(($(date +%s) - started)) s"
