@@ -19,7 +19,7 @@ bash scripts/build.sh windows
 # test program does not pay Wine's start-up.
 WINEPREFIX=$(mktemp -d)
 export WINEPREFIX WINEDEBUG=-all WINEARCH=win64
-trap 'wineserver -k 2>/dev/null || true; rm -rf "$WINEPREFIX"' EXIT
+trap 'wineserver -k 2>/dev/null || true; wineserver -w 2>/dev/null || true; rm -rf "$WINEPREFIX"' EXIT
 wineserver -p
 cmake/toolchains/wine-run.sh --boot
 ctest --preset windows -j"$(nproc)" --output-on-failure | tail -n 3
