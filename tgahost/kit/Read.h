@@ -23,6 +23,8 @@ struct ReadInfo {
     // value v up as (red[v], green[v], blue[v]).
     std::array<uint8_t, 256> red{}, green{}, blue{};
     std::vector<uint8_t> profile;  // the ICC profile offered at read start, if any
+    // The options handle's bytes after read start: the plug-in's record of the file's layout.
+    std::vector<uint8_t> optionsRecord;
 };
 
 // Receives the image as the host assembles it.

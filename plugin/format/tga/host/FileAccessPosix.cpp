@@ -16,11 +16,12 @@ int Descriptor(HostFileHandle file) {
 
 }  // namespace
 
-int16_t GetFileLength(HostFileHandle file, uint32_t* length) {
+int16_t GetFileLength(HostFileHandle file, uint32_t* length, uint32_t* high) {
     struct stat status;
     // Only the low 32 bits of the length count, as the Windows call without its high part.
-    uint32_t answer =
-        fstat(Descriptor(file), &status) == 0 ? uint32_t(status.st_size) : kFileFailure;
+    bool known = fstat(Descriptor(file), &status) == 0;
+    uint32_t answer = known ? uint32_t(status.st_size) : kFileFailure;
+    if (high != nullptr) *high = known ? uint32_t(uint64_t(status.st_size) >> 32) : 0;
     if (answer == kFileFailure) {
         *length = 0;
         return kErrIo;

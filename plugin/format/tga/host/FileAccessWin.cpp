@@ -13,10 +13,15 @@ HANDLE Handle(HostFileHandle file) {
 
 }  // namespace
 
-int16_t GetFileLength(HostFileHandle file, uint32_t* length) {
-    // Without its high part the call answers the low 32 bits, and a length whose low bits are
-    // all ones cannot be told from its failure value.
-    DWORD answer = GetFileSize(Handle(file), nullptr);
+int16_t GetFileLength(HostFileHandle file, uint32_t* length, uint32_t* high) {
+    // The low 32 bits are the answer; a length whose low bits are all ones cannot be told from
+    // the call's failure value, so it counts as a failure whatever the high part.
+    DWORD upper = 0;
+    DWORD answer = GetFileSize(Handle(file), high != nullptr ? &upper : nullptr);
+    if (high != nullptr) {
+        bool failed = answer == kFileFailure && GetLastError() != NO_ERROR;
+        *high = failed ? 0 : upper;
+    }
     if (answer == kFileFailure) {
         *length = 0;
         return kErrIo;

@@ -1,8 +1,29 @@
+#include "plugin/format/tga/host/Buffers.h"
 #include "plugin/format/tga/read/Read.h"
 
 namespace tga {
+namespace {
 
-// Reading arrives with its own change; until then the selector leaves result as it is.
-void ReadFinish(TargaGlobals*) {}
+// Buffers are freed while still locked; the host's free takes them so.
+void Release(const HostBufferSuite* suite, HostBufferId* id, uint8_t** address) {
+    if (*id == nullptr) return;
+    FreeBuffer(suite, *id);
+    *id = nullptr;
+    *address = nullptr;
+}
+
+}  // namespace
+
+void ReadFinish(TargaGlobals* globals) {
+    HostFormatRecord* record = globals->record;
+    Release(record->bufferSuite, &globals->readBufId, &globals->readBuf);
+    Release(record->bufferSuite, &globals->rowBufId, &globals->rowBuf);
+    Release(record->bufferSuite, &globals->carryBufId, &globals->carryBuf);
+    if (globals->iccHandle != nullptr) {
+        record->handleSuite->disposeHandle(globals->iccHandle);
+        globals->iccHandle = nullptr;
+        globals->iccSize = 0;
+    }
+}
 
 }  // namespace tga

@@ -1,8 +1,190 @@
+#include "plugin/format/tga/host/FileAccess.h"
+#include "plugin/format/tga/host/ResultCodes.h"
+#include "plugin/format/tga/read/InfoRecord.h"
 #include "plugin/format/tga/read/Read.h"
+#include "plugin/format/tga/read/ReadSteps.h"
+#include "plugin/format/tga/read/TgaHeader.h"
+#include "plugin/format/tga/read/TgaLayout.h"
 
 namespace tga {
+namespace {
 
-// Reading arrives with its own change; until then the selector leaves result as it is.
-void ReadStart(TargaGlobals*) {}
+int16_t Fail(TargaGlobals* globals, int16_t code) {
+    globals->result = code;
+    return code;
+}
+
+// A profile is read into a handle of its size, so it must lie inside the file before the host
+// is asked for that much memory.
+bool ProfileInsideFile(uint32_t offset, int32_t size, uint32_t fileSize) {
+    if (size < 0) return false;
+    return offset <= fileSize && uint32_t(size) <= fileSize - offset;
+}
+
+// Takes the first tag-20 entry of the developer directory as the profile's place.
+int16_t ScanDeveloperDirectory(TargaGlobals* globals, const TargaInfoRecord* info) {
+    HostFileHandle file = GetFileHandle(globals->record);
+    if (SeekFile(file, kSeekFromStart, info->developerDirOffset) != kNoErr) {
+        return Fail(globals, kErrCannotRead);
+    }
+    int16_t count = int16_t(ReadU16(globals));
+    if (globals->result != kNoErr) return Fail(globals, kErrCannotRead);
+    for (int16_t i = 1; i <= count; ++i) {
+        uint16_t tag = ReadU16(globals);
+        uint32_t offset = ReadU32(globals);
+        int32_t size = int32_t(ReadU32(globals));
+        if (globals->result != kNoErr) return Fail(globals, kErrCannotRead);
+        if (tag != kTgaIccProfileTag) continue;
+        if (size != 0 && !ProfileInsideFile(offset, size, info->fileSize)) {
+            return Fail(globals, kErrCannotRead);
+        }
+        globals->iccOffset = offset;
+        globals->iccSize = size;
+        break;
+    }
+    return globals->result;
+}
+
+// Sets the host fields of the image kind that read start writes before its buffers; a depth the
+// kind does not take fails.
+int16_t DescribeImage(TargaGlobals* globals, TargaInfoRecord* info) {
+    HostFormatRecord* record = globals->record;
+    // A true-colour file's depth is kept as the save depth even when it is refused.
+    if (globals->imageKind == kTgaKindTrueColor) {
+        info->optionsChosen = 0;
+        info->bitsPerPixel = globals->pixelDepth;
+        record->colorMode = kColorModeRgb;
+    }
+    if (int16_t code =
+            CheckPixelDepth(globals->imageKind, globals->pixelDepth, globals->colorMapType)) {
+        return Fail(globals, code);
+    }
+    switch (globals->imageKind) {
+        case kTgaKindGrey:
+            record->colorMode = kColorModeGrey;
+            record->bitsPerChannel = 8;
+            record->imageChannels = 1;
+            record->rowStride = int32_t(globals->fileRowBytes);
+            return kNoErr;
+        case kTgaKindTrueColor:
+            record->imageChannels = globals->pixelDepth == 16 ? 3 : globals->pixelDepth / 8;
+            record->rowStride = int32_t(globals->pixelDepth == 16 ? globals->fileRowBytes / 2 * 3
+                                                                  : globals->fileRowBytes);
+            return kNoErr;
+        default:
+            if (ReadColorMap(globals) != kNoErr) return globals->result;
+            record->imageChannels = 1;
+            record->rowStride = int32_t(globals->fileRowBytes);
+            record->colorMode = kColorModeIndexed;
+            return kNoErr;
+    }
+}
+
+// The profile goes into its handle in pieces no larger than the read buffer.
+int16_t ReadProfile(TargaGlobals* globals) {
+    if (SeekFile(GetFileHandle(globals->record), kSeekFromStart, globals->iccOffset) != kNoErr) {
+        return Fail(globals, kErrCannotRead);
+    }
+    auto* destination = static_cast<uint8_t*>(*globals->iccHandle);
+    uint32_t left = uint32_t(globals->iccSize);
+    while (left > 0) {
+        uint32_t piece = left < kReadBufferSize ? left : kReadBufferSize;
+        ReadBytes(globals, destination, piece);
+        if (globals->result != kNoErr) return Fail(globals, kErrCannotRead);
+        destination += piece;
+        left -= piece;
+    }
+    return kNoErr;
+}
+
+// The plane fields: 16-bit pixels arrive as red, green, blue; 24- and 32-bit ones keep the
+// file's blue, green, red (, alpha). Entry 3 of the channel map is the host's.
+void DescribePlanes(HostFormatRecord* record, uint8_t pixelDepth) {
+    int16_t channels = int16_t(record->imageChannels);
+    record->firstChannel = 0;
+    record->lastChannel = int16_t(channels - 1);
+    record->pixelStride = channels;
+    if (record->colorMode != kColorModeRgb) return;
+    record->channelStride = 1;
+    bool redFirst = pixelDepth == 16;
+    record->channelMap[0] = redFirst ? 0 : 2;
+    record->channelMap[1] = 1;
+    record->channelMap[2] = redFirst ? 2 : 0;
+}
+
+}  // namespace
+
+void ReadStart(TargaGlobals* globals) {
+    HostFormatRecord* record = globals->record;
+    record->pixels = nullptr;
+    globals->iccOffset = 0;
+    globals->iccSize = 0;
+    if (record->optionsHandle == nullptr && CreateInfoRecord(globals) != kNoErr) return;
+    TargaInfoRecord* info = InfoRecordOf(record->optionsHandle);
+
+    uint32_t fileSizeHigh = 0;
+    int16_t lengthCode = GetFileLength(GetFileHandle(record), &info->fileSize, &fileSizeHigh);
+    // A size of 2 GiB or more reads as negative; 4 GiB or more would wrap.
+    if (lengthCode != kNoErr || fileSizeHigh != 0 || int32_t(info->fileSize) < kTgaSmallestFile) {
+        Fail(globals, kErrCannotRead);
+        return;
+    }
+    globals->bytesLeft = info->fileSize;
+
+    if (ParseFooter(globals) != kNoErr) return;
+    if (globals->hasFooter) {
+        if (info->developerAreaBytes != 0 && ScanDeveloperDirectory(globals, info) != kNoErr) {
+            return;
+        }
+        globals->bytesLeft -= kTgaFooterSize + info->extensionAreaBytes + info->developerAreaBytes;
+    }
+
+    if (ParseHeader(globals) != kNoErr) return;
+    globals->bytesLeft -= kTgaHeaderSize + info->imageIdLength;
+    if (DescribeImage(globals, info) != kNoErr) return;
+    globals->bytesLeft -= info->colorMapBytes;
+
+    if ((record->acceptedModes >> record->colorMode & 1) == 0) {
+        Fail(globals, kErrBadParameters);
+        return;
+    }
+
+    globals->carrySize = 0;
+    if (globals->isRle) {
+        info->imageDataBytes = globals->bytesLeft;
+        globals->carryCount = 0;
+        globals->carrySize =
+            (globals->pixelDepth / 8) * kTgaLongestCarry + int32_t(globals->fileRowBytes);
+    }
+    if (uint32_t(globals->carrySize) > kReadBufferSize || globals->fileRowBytes > kReadBufferSize) {
+        Fail(globals, kErrCannotRead);
+        return;
+    }
+
+    if (SetUpReadBuffers(globals, record->rowStride) != kNoErr) {
+        int16_t code = globals->result;
+        ReadFinish(globals);
+        globals->result = code;
+        return;
+    }
+    if (globals->iccSize != 0 && ReadProfile(globals) != kNoErr) return;
+    if (SeekFile(GetFileHandle(record), kSeekFromStart, info->imageDataOffset) != kNoErr) {
+        Fail(globals, kErrCannotRead);
+        return;
+    }
+
+    record->profileHandle = globals->iccHandle;
+    record->profileSize = uint32_t(globals->iccSize);
+    record->resolutionX = kResolution72;
+    record->resolutionY = kResolution72;
+    DescribePlanes(record, globals->pixelDepth);
+    record->pixelArea.left = 0;
+    record->pixelArea.right = record->columns;
+
+    globals->nextRow = 0;
+    globals->rightToLeft = (globals->descriptor & kTgaRightToLeft) != 0;
+    globals->bottomUp = (globals->descriptor & kTgaTopToBottom) == 0;
+    globals->bufPos = globals->bufSize;
+}
 
 }  // namespace tga

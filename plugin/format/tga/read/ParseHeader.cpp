@@ -1,0 +1,51 @@
+#include "plugin/format/tga/host/FileAccess.h"
+#include "plugin/format/tga/host/ResultCodes.h"
+#include "plugin/format/tga/read/InfoRecord.h"
+#include "plugin/format/tga/read/ReadSteps.h"
+#include "plugin/format/tga/read/TgaHeader.h"
+
+namespace tga {
+
+int16_t ParseHeader(TargaGlobals* globals) {
+    HostFormatRecord* record = globals->record;
+    uint8_t bytes[kTgaHeaderSize];
+    if (SeekFile(GetFileHandle(record), kSeekFromStart, 0) != kNoErr) {
+        return globals->result = kErrCannotRead;
+    }
+    ReadBytes(globals, bytes, kTgaHeaderSize);
+    if (globals->result != kNoErr) return globals->result = kErrCannotRead;
+    const TgaHeader header = DecodeHeader(bytes);
+
+    globals->descriptor = header.descriptor;
+    globals->pixelDepth = header.pixelDepth;
+    globals->colorMapEntryBits = header.colorMapEntryBits;
+    globals->colorMapType = header.colorMapType;
+    globals->colorMapFirst = header.colorMapFirst;
+    globals->colorMapLength = header.colorMapLength;
+    globals->isRle = header.imageType >= kTgaFirstRleType;
+    globals->imageKind = ImageKindOf(header.imageType);
+    globals->fileRowBytes = uint32_t(header.pixelDepth / 8) * uint16_t(header.width);
+
+    if (int16_t code = CheckImageType(header)) return globals->result = code;
+    // The host sees the size even when it is refused.
+    record->columns = header.width;
+    record->rows = header.height;
+    if (int16_t code = CheckDimensions(header)) return globals->result = code;
+
+    TargaInfoRecord* info = InfoRecordOf(record->optionsHandle);
+    info->imageIdLength = header.idLength;
+    info->colorMapOffset = kTgaHeaderSize + header.idLength;
+    // A negative length wraps, as the format's 32-bit sums do; only colour-mapped images
+    // refuse it.
+    info->colorMapBytes =
+        header.colorMapType == kTgaColorMapPresent
+            ? uint32_t((header.colorMapEntryBits + 7) / 8 * int32_t(header.colorMapLength))
+            : 0;
+    info->imageDataOffset = kTgaHeaderSize + header.idLength + info->colorMapBytes;
+    info->imageDataBytes = uint32_t(header.height) * globals->fileRowBytes;
+    info->imageIdOffset = header.idLength != 0 ? kTgaHeaderSize : kNoOffset;
+    if (info->colorMapBytes == 0) info->colorMapOffset = kNoOffset;
+    return globals->result;
+}
+
+}  // namespace tga

@@ -1,0 +1,42 @@
+#include <cstring>
+
+#include "plugin/format/tga/host/FileAccess.h"
+#include "plugin/format/tga/host/ResultCodes.h"
+#include "plugin/format/tga/read/ReadSteps.h"
+
+namespace tga {
+namespace {
+
+// One file read of min(bufSize, bytesLeft) bytes. A fill shorter than the buffer happens only
+// once the pixel data is used up, so bufSize then shrinks to the bytes the fill holds: no later
+// fill can need the old capacity.
+bool FillReadBuffer(TargaGlobals* globals) {
+    if (globals->bytesLeft == 0) {
+        globals->result = kErrReadData;
+        return false;
+    }
+    uint32_t n = globals->bufSize < globals->bytesLeft ? globals->bufSize : globals->bytesLeft;
+    ReadBytes(globals, globals->readBuf, n);
+    if (globals->result != kNoErr) return false;
+    globals->bytesLeft -= n;
+    globals->bufPos = 0;
+    globals->bufSize = n;
+    return true;
+}
+
+}  // namespace
+
+bool TakePixelBytes(TargaGlobals* globals, uint8_t* destination, uint32_t count) {
+    while (count > 0) {
+        if (globals->bufPos >= globals->bufSize && !FillReadBuffer(globals)) return false;
+        uint32_t available = globals->bufSize - globals->bufPos;
+        uint32_t piece = count < available ? count : available;
+        std::memcpy(destination, globals->readBuf + globals->bufPos, piece);
+        globals->bufPos += piece;
+        destination += piece;
+        count -= piece;
+    }
+    return true;
+}
+
+}  // namespace tga
