@@ -16,12 +16,16 @@ struct Command {
     int (*run)(const Options& options, const std::vector<std::string>& args);
 };
 
-// Exit codes: 0 success, 1 the work failed, 2 the command line was wrong.
+// Exit codes: 0 success, 1 the work failed, 2 the command line was wrong, 130 cancelled (as
+// shells report a program that Ctrl-C ended).
 inline constexpr int kExitFailure = 1;
 inline constexpr int kExitUsage = 2;
+inline constexpr int kExitCancelled = 130;
 
 bool WantsHelp(const std::vector<std::string>& args);
 
+int RunConvert(const Options& options, const std::vector<std::string>& args);
 int RunEstimate(const Options& options, const std::vector<std::string>& args);
+int RunInfo(const Options& options, const std::vector<std::string>& args);
 
 }  // namespace tgahost::cli

@@ -8,11 +8,14 @@
 #include <vector>
 
 #include "tgahost/cli/Commands.h"
+#include "tgahost/cli/Interrupt.h"
 
 namespace tgahost::cli {
 namespace {
 
 const Command kCommands[] = {
+    {"info", "FILE...        what the plug-in reports for each TGA file", RunInfo},
+    {"convert", "IN OUT         TGA to PNG, PAM, PPM or PGM; any of these to TGA", RunConvert},
     {"estimate", "WIDTH HEIGHT   what the plug-in needs to save such an image", RunEstimate},
 };
 
@@ -56,6 +59,7 @@ bool WantsHelp(const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
     using namespace tgahost::cli;
+    WatchInterrupts();
     Options options{DefaultPluginPath()};
     std::vector<std::string> args(argv + 1, argv + argc);
     while (!args.empty() && args[0] == "--plugin") {
@@ -74,6 +78,9 @@ int main(int argc, char** argv) {
         if (args[0] != command.name) continue;
         try {
             return command.run(options, std::vector<std::string>(args.begin() + 1, args.end()));
+        } catch (const Cancelled&) {
+            std::fputs("cancelled\n", stderr);
+            return kExitCancelled;
         } catch (const std::exception& error) {
             std::fprintf(stderr, "tgahost: %s\n", error.what());
             return kExitFailure;

@@ -1,0 +1,83 @@
+// Running the built tgahost as a person would, and the peer tools that check its files.
+#pragma once
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/support/TempFile.h"
+
+namespace tgatest {
+
+struct Outcome {
+    int exitCode = -1;  // -1 when the program did not exit by itself
+    std::string out;
+    std::string err;
+    long maxRssKiB = 0;
+};
+
+// Runs tgahost with `args`; `meanwhile` gets the child's process id before the test waits.
+inline Outcome RunTgahost(const std::vector<std::string>& args,
+                          const std::function<void(pid_t)>& meanwhile = {}) {
+    TempFile out, err;
+    std::vector<std::string> argv = {TGAHOST_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> pointers;
+    for (std::string& arg : argv)
+        pointers.push_back(arg.data());
+    pointers.push_back(nullptr);
+    Outcome outcome;
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(int(out.handle()), STDOUT_FILENO);
+        dup2(int(err.handle()), STDERR_FILENO);
+        execv(pointers[0], pointers.data());
+        _exit(127);
+    }
+    if (meanwhile) meanwhile(pid);
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status)) {
+        outcome.exitCode = WEXITSTATUS(status);
+    }
+    outcome.maxRssKiB = usage.ru_maxrss;
+    std::vector<uint8_t> bytes = out.Contents();
+    outcome.out.assign(bytes.begin(), bytes.end());
+    bytes = err.Contents();
+    outcome.err.assign(bytes.begin(), bytes.end());
+    return outcome;
+}
+
+inline std::string SamplePath(const std::string& name) {
+    return std::string(TGA_SAMPLES_DIR) + "/" + name;
+}
+
+// Debian's tools, found where Debian puts them: a `convert` earlier on PATH may be another one.
+inline bool HaveImageMagick() {
+    return access("/usr/bin/convert", X_OK) == 0;
+}
+inline bool HavePillow() {
+    return access("/usr/bin/python3", X_OK) == 0 &&
+           std::system("/usr/bin/python3 -c 'import PIL' 2>/dev/null") == 0;
+}
+
+// Runs a shell command and returns what it printed, with the exit status in `status`.
+inline std::string Shell(const std::string& command, int* status = nullptr) {
+    std::string output;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return output;
+    char block[4096];
+    for (size_t got; (got = fread(block, 1, sizeof block, pipe)) > 0;)
+        output.append(block, got);
+    int code = pclose(pipe);
+    if (status != nullptr) *status = WIFEXITED(code) ? WEXITSTATUS(code) : -1;
+    return output;
+}
+
+}  // namespace tgatest

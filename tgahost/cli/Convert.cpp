@@ -1,0 +1,220 @@
+// tgahost convert: a TGA file to PNG, PAM, PPM or PGM through the plug-in's reader, and a PNG,
+// PAM, PPM, PGM or TGA file to TGA through its writer.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+
+#include "tgahost/cli/Commands.h"
+#include "tgahost/cli/Images.h"
+#include "tgahost/cli/Interrupt.h"
+#include "tgahost/cli/Session.h"
+#include "tgahost/kit/Read.h"
+#include "tgahost/kit/Write.h"
+
+namespace tgahost::cli {
+namespace {
+
+constexpr const char* kUsageHead =
+    "usage: tgahost convert [OPTIONS] IN OUT\n"
+    "\n"
+    "Converts IN to OUT, each of the kind its extension names:\n"
+    "  a TGA file (.tga, .vda, .icb, .vst), read through the plug-in, to .png, .pam, .ppm or\n"
+    "  .pgm: grey stays grey, indexed colour becomes a PNG palette (RGB in PAM and PPM), alpha\n"
+    "  is kept in PNG and PAM, and an ICC profile goes into the PNG;\n"
+    "  a .png, .pam, .ppm, .pgm or .tga file to .tga, written through the plug-in as true\n"
+    "  colour (grey and indexed images are expanded to RGB first). A TGA source leaves its depth\n"
+    "  in the save options: 16 and 24 bits save as 24, 32 as 32; other sources save with the\n"
+    "  plug-in's defaults.\n"
+    "\n"
+    "OUT appears only when it is complete; Ctrl-C stops the work and leaves nothing behind.\n"
+    "\n"
+    "options:\n";
+
+struct ConvertSettings {
+    std::string in;
+    std::string out;
+    bool progress = true;
+};
+
+// One option of the command: a flag when `argument` is null, else it takes a value, given as
+// --name VALUE or --name=VALUE. `apply` returns what was wrong in words, or nothing.
+struct ConvertOption {
+    const char* name;
+    const char* argument;
+    const char* help;
+    std::string (*apply)(ConvertSettings& settings, const std::string& value);
+};
+
+const ConvertOption kConvertOptions[] = {
+    {"--no-progress", nullptr, "draw no progress bar, even on a terminal",
+     [](ConvertSettings& settings, const std::string&) {
+         settings.progress = false;
+         return std::string();
+     }},
+};
+
+void PrintUsage(FILE* out) {
+    std::fputs(kUsageHead, out);
+    for (const ConvertOption& option : kConvertOptions) {
+        std::string name =
+            std::string(option.name) + (option.argument ? std::string(" ") + option.argument : "");
+        std::fprintf(out, "  %-16s %s\n", name.c_str(), option.help);
+    }
+    std::fprintf(out, "  %-16s %s\n", "-h, --help", "this text");
+}
+
+// The settings from the command line, or a message in words.
+std::string ParseArguments(const std::vector<std::string>& args, ConvertSettings* settings) {
+    std::vector<std::string> files;
+    bool optionsEnded = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+            files.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        size_t equals = arg.find('=');
+        std::string name = arg.substr(0, equals);
+        const ConvertOption* found = nullptr;
+        for (const ConvertOption& option : kConvertOptions) {
+            if (name == option.name) found = &option;
+        }
+        if (found == nullptr) return "unknown option " + name;
+        std::string value;
+        if (found->argument != nullptr && equals != std::string::npos) {
+            value = arg.substr(equals + 1);
+        } else if (found->argument != nullptr) {
+            if (i + 1 == args.size()) return name + " needs a value: " + found->argument;
+            value = args[++i];
+        } else if (equals != std::string::npos) {
+            return name + " takes no value";
+        }
+        std::string problem = found->apply(*settings, value);
+        if (!problem.empty()) return problem;
+    }
+    if (files.size() != 2) return "convert needs one input and one output file";
+    settings->in = files[0];
+    settings->out = files[1];
+    return {};
+}
+
+int Open(const std::string& path) {
+    int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0) throw std::runtime_error("cannot open " + path + ": " + std::strerror(errno));
+    return fd;
+}
+
+// A TGA file out through the reader into a picture file.
+void Export(const Plugin& plugin, const ConvertSettings& settings, FileKind outKind) {
+    int fd = Open(settings.in);
+    ProgressBar progress("reading", settings.progress);
+    OutputFile out(settings.out);
+    std::unique_ptr<ImageSink> sink = MakeFileSink(outKind, out, progress);
+    Host host(plugin.entry());
+    ConnectHost(host, progress, [&sink] { return sink->failed(); });
+    Instance instance;
+    int16_t result = ReadImage(host, instance, fd, *sink, nullptr);
+    close(fd);
+    host.Release(instance);
+    Document document;
+    KeepOptions(host, document);
+    EndSession(host, document);
+    if (Interrupted()) throw Cancelled{};
+    if (sink->failed()) throw std::runtime_error(sink->failure());
+    CheckResult(result, settings.in);
+    sink->Finish();
+    out.Commit();
+}
+
+// Where the save options are settled before a save; the host's options step belongs here. The
+// document holds the info record of a TGA source, or nothing.
+void PrepareSave(Host&, Document&, const ConvertSettings&, const ImageSource&) {}
+
+// Any picture in through the writer into a TGA file. A TGA source is read first, which leaves
+// its info record in the options handle for the save, as the host keeps it with a document.
+void Save(const Plugin& plugin, const ConvertSettings& settings, FileKind inKind) {
+    const std::string directory = DirectoryOf(settings.out);
+    ProgressBar progress(inKind == FileKind::kTga ? "reading" : "saving", settings.progress);
+    Host host(plugin.entry());
+    Document document;
+    std::unique_ptr<SpoolSink> spool;
+    std::unique_ptr<ImageSource> source;
+    if (inKind == FileKind::kTga) {
+        int fd = Open(settings.in);
+        spool = MakeSpoolSink(directory);
+        ConnectHost(host, progress, [&spool] { return spool->failed(); });
+        Instance instance;
+        int16_t result = ReadImage(host, instance, fd, *spool, nullptr);
+        close(fd);
+        host.Release(instance);
+        KeepOptions(host, document);
+        if (Interrupted()) throw Cancelled{};
+        if (spool->failed()) throw std::runtime_error(spool->failure());
+        CheckResult(result, settings.in);
+        spool->Finish();
+        source = spool->Source();
+        progress.SetLabel("saving");
+    } else {
+        source = OpenPictureSource(inKind, settings.in, directory, progress);
+    }
+    if (Interrupted()) throw Cancelled{};
+    OutputFile out(settings.out);
+    PrepareSave(host, document, settings, *source);
+    ConnectHost(host, progress, [&source] { return source->failed(); });
+    Instance instance;
+    int16_t result = WriteImage(host, instance, out.fd(), source->info, *source, document);
+    host.Release(instance);
+    EndSession(host, document);
+    if (Interrupted()) throw Cancelled{};
+    if (source->failed()) throw std::runtime_error(source->failure());
+    CheckResult(result, "cannot save " + settings.out);
+    out.Commit();
+}
+
+}  // namespace
+
+int RunConvert(const Options& options, const std::vector<std::string>& args) {
+    if (WantsHelp(args)) {
+        PrintUsage(stdout);
+        return 0;
+    }
+    ConvertSettings settings;
+    std::string problem = ParseArguments(args, &settings);
+    if (!problem.empty()) {
+        std::fprintf(stderr, "tgahost convert: %s\n\n", problem.c_str());
+        PrintUsage(stderr);
+        return kExitUsage;
+    }
+    FileKind inKind = KindOfPath(settings.in);
+    FileKind outKind = KindOfPath(settings.out);
+    if (inKind == FileKind::kUnknown)
+        problem = "cannot tell the kind of " + settings.in + " by its name";
+    else if (outKind == FileKind::kUnknown || outKind == FileKind::kPnm) {
+        problem = "cannot tell what to write by the name " + settings.out +
+                  " (.tga, .png, .pam, .ppm or .pgm)";
+    } else if (outKind != FileKind::kTga && inKind != FileKind::kTga) {
+        problem = "a PNG, PAM, PPM or PGM file converts to .tga only";
+    }
+    if (!problem.empty()) {
+        std::fprintf(stderr, "tgahost convert: %s\n", problem.c_str());
+        return kExitUsage;
+    }
+    Plugin plugin(options.pluginPath);
+    if (outKind == FileKind::kTga) {
+        Save(plugin, settings, inKind);
+    } else {
+        Export(plugin, settings, outKind);
+    }
+    return 0;
+}
+
+}  // namespace tgahost::cli

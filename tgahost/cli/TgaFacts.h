@@ -1,0 +1,34 @@
+// What the host learns of a TGA file from bytes rather than from the plug-in's fields: the
+// file's 18-byte header, and the info record that the plug-in leaves in the options handle.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace tgahost::cli {
+
+struct TgaHeader {
+    uint8_t imageType = 0;     // 1 to 3, plus 8 when run-length encoded
+    uint8_t mapEntryBits = 0;  // bits of a colour-map entry
+    uint8_t pixelDepth = 0;    // bits per pixel
+    uint8_t descriptor = 0;
+    bool rle() const { return imageType >= 9; }
+    bool topDown() const { return (descriptor & 0x20) != 0; }
+    bool rightToLeft() const { return (descriptor & 0x10) != 0; }
+};
+
+// The header of the open file, or nothing when it is shorter than a header.
+std::optional<TgaHeader> ReadTgaHeader(int fd);
+
+// The info record, read by its stored layout: 54 bytes, signature "Vopt" at offset 48.
+struct InfoRecordFacts {
+    bool hasFooter = false;    // footerOffset (24) names a footer
+    uint8_t bitsPerPixel = 0;  // the save depth (47)
+    bool rle = false;          // rleCompression (52)
+};
+
+// The record from the bytes of an options handle, or nothing when they are not the plug-in's.
+std::optional<InfoRecordFacts> ReadInfoRecord(const std::vector<uint8_t>& record);
+
+}  // namespace tgahost::cli
