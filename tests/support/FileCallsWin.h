@@ -77,14 +77,13 @@ inline bool ReadAt(intptr_t file, int64_t offset, uint8_t* data, size_t size) {
     return read;
 }
 
-// Marked sparse first, so that growing a file to gigabytes costs no disk space; false where the
-// file system cannot hold sparse files. The position is kept.
+// Marked sparse first, so that growing a file to gigabytes costs no disk space; growing fails
+// where the file system cannot hold sparse files. The position is kept.
 inline bool SetLength(intptr_t file, int64_t length) {
     DWORD returned = 0;
-    if (!DeviceIoControl(AsHandle(file), FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &returned,
-                         nullptr)) {
-        return false;
-    }
+    bool sparse = DeviceIoControl(AsHandle(file), FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0,
+                                  &returned, nullptr);
+    if (!sparse && length > Length(file)) return false;
     int64_t here = Position(file);
     bool grown = SeekTo(file, length) == length && SetEndOfFile(AsHandle(file));
     SeekTo(file, here);

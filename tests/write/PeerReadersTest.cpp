@@ -67,7 +67,21 @@ Bytes ExpectedRgba(const Picture& picture, int bits) {
 }
 
 bool CanRun(const char* path) {
+#if defined(_WIN32)
+    // The peers are Linux programs, which a Windows test cannot start.
+    static_cast<void>(path);
+    return false;
+#else
     return access(path, X_OK) == 0;
+#endif
+}
+
+int ExitCode(int status) {
+#if defined(_WIN32)
+    return status;
+#else
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
 }
 
 class PeerReaders : public ::testing::Test {
@@ -126,7 +140,7 @@ TEST_F(PeerReaders, Pillow) {
             " " +
             file.path() + " " + out.path();
         const int status = std::system(command.c_str());
-        if (WIFEXITED(status) && WEXITSTATUS(status) == kNoPillow) GTEST_SKIP() << "no Pillow";
+        if (ExitCode(status) == kNoPillow) GTEST_SKIP() << "no Pillow";
         ASSERT_EQ(status, 0);
         EXPECT_EQ(out.Contents(), expected);
     });

@@ -100,7 +100,7 @@ TEST_F(Writer, HeaderAndPixelsFollowTheSaveOptions) {
         if (c.header[2] == 2) {
             EXPECT_EQ(written.size(), 18 + 640 * 480 * size_t(c.header[16] / 8));
         }
-        ftruncate(int(file.handle()), 0);
+        file.Resize(0);
     }
 }
 
@@ -179,7 +179,7 @@ TEST_F(Writer, ThreeChannelHostAt32BitsIsSavedOpaque) {
         for (int k = 0; k < 27; ++k)
             expected.insert(expected.end(), {0x5A, 0x5A, 0x5A, 0xFF});
         EXPECT_EQ(parts->pixels, expected);
-        ftruncate(int(file.handle()), 0);
+        file.Resize(0);
     }
 }
 
@@ -222,7 +222,7 @@ TEST_F(Writer, CallsBetweenRows) {
         ASSERT_TRUE(parts.has_value());
         EXPECT_EQ(parts->header[14] | parts->header[15] << 8, c.rows);
         EXPECT_EQ(parts->pixels, FilePixels(picture, 3));
-        ftruncate(int(file.handle()), 0);
+        file.Resize(0);
     }
 }
 
@@ -284,7 +284,7 @@ TEST_F(Writer, NoMemoryFromEitherHandleRequest) {
         EXPECT_EQ(FileSize(), 18u) << "the header is written before the handles are asked for";
         EXPECT_EQ(host.liveHandles(), before) << "write finish disposed of what there was";
         EXPECT_EQ(host.Call(instance, kWriteContinue), kErrBadParameters);
-        ftruncate(int(file.handle()), 0);
+        file.Resize(0);
     }
 }
 
@@ -331,7 +331,7 @@ TEST_F(Writer, ContinueWithoutTheHandlesOfAWriteStart) {
         SCOPED_TRACE(c.reason);
         for (int16_t selector : c.before)
             host.Call(instance, selector);
-        ftruncate(int(file.handle()), 0);
+        file.Resize(0);
         file.Rewind();
         host.block().SetPointer(field::pixels, &file);
         EXPECT_EQ(host.Call(instance, kWriteContinue), kErrBadParameters);
@@ -355,7 +355,7 @@ TEST_F(Writer, ContinueRefusesRowsLargerThanWriteStartPrepared) {
         SCOPED_TRACE(c.reason);
         SetOptions(InfoRecordBytes(24, 0));
         Describe(5, 4, 3);
-        ftruncate(int(file.handle()), 0);
+        file.Resize(0);
         file.Rewind();
         ASSERT_EQ(host.Call(instance, kWriteStart), 0);
         SetOptions(InfoRecordBytes(c.bitsAtContinue, 0));
