@@ -1,4 +1,6 @@
-// The module's dynamic symbol table: the entry point and nothing else of ours.
+// The module's dynamic symbol table: the entry point and the exported abstract class, nothing
+// else of ours.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -49,13 +51,48 @@ std::set<std::string> DefinedDynamicSymbols(const std::string& path) {
 }
 #endif
 
-TEST(Exports, OnlyTheEntryPoint) {
+TEST(Exports, EntryPointAndTheAbstractSession) {
     std::set<std::string> names = DefinedDynamicSymbols(TGA_PLUGIN_PATH);
     // Symbols that the toolchain itself may place in every shared object.
     for (const char* toolchain : {"_init", "_fini", "_edata", "_end", "__bss_start"}) {
         names.erase(toolchain);
     }
-    EXPECT_EQ(names, std::set<std::string>{"FilterMain"});
+    // The C++ ABI of this system gives each constructor and the destructor a complete-object
+    // and a base-object variant, the virtual destructor a deleting one, and a class with a
+    // virtual table its type information, which a class derived in another module needs.
+    const std::set<std::string> expected = {
+        "FilterMain",
+        // protected default constructor, copy constructor
+        "_ZN9RQSessionC1Ev",
+        "_ZN9RQSessionC2Ev",
+        "_ZN9RQSessionC1ERKS_",
+        "_ZN9RQSessionC2ERKS_",
+        // virtual destructor, copy assignment
+        "_ZN9RQSessionD0Ev",
+        "_ZN9RQSessionD1Ev",
+        "_ZN9RQSessionD2Ev",
+        "_ZN9RQSessionaSERKS_",
+        // table of virtual operations, type information
+        "_ZTV9RQSession",
+        "_ZTI9RQSession",
+        "_ZTS9RQSession",
+    };
+    EXPECT_EQ(names, expected);
+}
+
+// After the destructor's two entries (never called through the table of an abstract class) the
+// table holds the pure virtual operation, which reaches the run time's pure-call handler.
+TEST(Exports, SessionTableEndsInThePureCall) {
+    void* module = dlopen(TGA_PLUGIN_PATH, RTLD_NOW | RTLD_NOLOAD);
+    if (module == nullptr) module = dlopen(TGA_PLUGIN_PATH, RTLD_NOW);
+    ASSERT_NE(module, nullptr);
+    auto** table = static_cast<void**>(dlsym(module, "_ZTV9RQSession"));
+    ASSERT_NE(table, nullptr);
+    // Offset to top and type information precede the slots.
+    EXPECT_EQ(table[0], nullptr);
+    EXPECT_EQ(table[1], dlsym(module, "_ZTI9RQSession"));
+    EXPECT_EQ(table[4], dlsym(RTLD_DEFAULT, "__cxa_pure_virtual"));
+    dlclose(module);
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include "tgahost/kit/Host.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
+#include "platform/os/ModuleResources.h"
 #include "platform/os/MovableMemory.h"
 #include "tgahost/kit/Module.h"
 
@@ -29,14 +31,62 @@ Plugin::Plugin(const std::string& path) : path_(path) {
     std::string error;
     module_ = os::OpenModule(path, &error);
     if (module_ == nullptr) throw std::runtime_error("cannot load plug-in: " + error);
-    entry_ = reinterpret_cast<FilterMainProc>(os::FindSymbol(module_, "FilterMain"));
+    try {
+        ReadDescription();
+    } catch (...) {
+        os::CloseModule(module_);
+        throw;
+    }
+    entry_ = reinterpret_cast<FilterMainProc>(os::FindSymbol(module_, entryName_.c_str()));
     if (entry_ == nullptr) {
         os::CloseModule(module_);
-        throw std::runtime_error("plug-in " + path + " has no entry point FilterMain");
+        throw std::runtime_error("plug-in " + path + " has no entry point " + entryName_ +
+                                 ", which its property list names");
     }
 }
 
-Plugin::~Plugin() { os::CloseModule(module_); }
+void Plugin::ReadDescription() {
+    auto refuse = [this](const std::string& why) {
+        throw std::runtime_error("plug-in " + path_ + " refused: " + why);
+    };
+    instance_ = os::ModuleInstance(module_);
+    platform::os::ResourceBytes found;
+    if (!platform::os::FindModuleResource(instance_, kPropertyListType, kPropertyListName,
+                                          platform::os::kAnyLanguage, &found)) {
+        refuse("it carries no property list (resource PIPL 16000)");
+    }
+    std::string error;
+    if (!DecodePropertyList(found.data, found.size, &properties_, &error)) {
+        refuse("its property list is malformed: " + error);
+    }
+    const Property* kind = properties_.Find(Code("kind"));
+    if (kind == nullptr || kind->data.size() != 4) refuse("its property list gives no kind");
+    uint32_t kindCode;
+    std::memcpy(&kindCode, kind->data.data(), 4);
+    if (kindCode != kFormatPluginKind) {
+        refuse("it is of kind '" + CodeText(kindCode) + "', not a file-format plug-in ('" +
+               CodeText(kFormatPluginKind) + "')");
+    }
+    const Property* entry = properties_.Find(Code("8664"));
+    if (entry == nullptr) refuse("its property list names no entry point for 64-bit x86 code");
+    auto end = std::find(entry->data.begin(), entry->data.end(), uint8_t(0));
+    if (end == entry->data.end() || end == entry->data.begin()) {
+        refuse("the entry point in its property list ('8664') is not a zero-terminated name");
+    }
+    entryName_.assign(entry->data.begin(), end);
+    const Property* reads = properties_.Find(Code("RdEx"));
+    if (reads == nullptr || !ExtensionsOf(*reads, &readExtensions_)) {
+        refuse("its property list gives no valid list of extensions read ('RdEx')");
+    }
+    const Property* writes = properties_.Find(Code("WrEx"));
+    if (writes == nullptr || !ExtensionsOf(*writes, &writeExtensions_)) {
+        refuse("its property list gives no valid list of extensions written ('WrEx')");
+    }
+}
+
+Plugin::~Plugin() {
+    os::CloseModule(module_);
+}
 
 struct Host::HandleRecord {
     void* master;  // the master pointer that the handle points to

@@ -14,16 +14,20 @@
 #include <vector>
 
 #include "tgahost/kit/ParamBlock.h"
+#include "tgahost/kit/PropertyList.h"
 
 namespace tgahost {
 
 using FilterMainProc = int (*)(int16_t selector, void* record, intptr_t* dataSlot,
                                int16_t* resultSlot);
 
-// A loaded plug-in module and its entry point.
+// A loaded plug-in module and its entry point. As the real host does, it reads the module's
+// property list before anything else and takes the entry point's name from it.
 class Plugin {
   public:
-    // Throws std::runtime_error with the loader's message when the module or entry is missing.
+    // Throws std::runtime_error with a message for the person when the module cannot be loaded,
+    // its property list is missing or does not describe a file-format plug-in, or the entry
+    // point it names is missing.
     explicit Plugin(const std::string& path);
     ~Plugin();
     Plugin(const Plugin&) = delete;
@@ -31,12 +35,29 @@ class Plugin {
 
     FilterMainProc entry() const { return entry_; }
     const std::string& path() const { return path_; }
+    // The module's instance handle, through which its resources are found.
+    const void* instance() const { return instance_; }
+    const PropertyList& properties() const { return properties_; }
+    const std::string& entryName() const { return entryName_; }
+    const std::vector<std::string>& readExtensions() const { return readExtensions_; }
+    const std::vector<std::string>& writeExtensions() const { return writeExtensions_; }
 
   private:
+    void ReadDescription();
+
     std::string path_;
     void* module_ = nullptr;
+    const void* instance_ = nullptr;
     FilterMainProc entry_ = nullptr;
+    PropertyList properties_;
+    std::string entryName_;
+    std::vector<std::string> readExtensions_;
+    std::vector<std::string> writeExtensions_;
 };
+
+// The property list's resource: type PIPL, ID 16000.
+inline constexpr char16_t kPropertyListType[] = u"PIPL";
+inline constexpr char16_t kPropertyListName[] = u"#16000";
 
 // The host's state of one plug-in instance: the slot for its data and the slot for its result.
 struct Instance {

@@ -9,5 +9,8 @@ namespace tgahost::os {
 void* OpenModule(const std::string& path, std::string* error);
 void* FindSymbol(void* module, const char* name);
 void CloseModule(void* module);
+// The module's instance handle: the address at which its image begins, through which its
+// resources are found.
+const void* ModuleInstance(void* module);
 
 }  // namespace tgahost::os

@@ -1,0 +1,17 @@
+// An abstract class that the module exports for other modules to derive from; nothing here
+// creates or uses one.
+#pragma once
+
+#include "plugin/format/tga/Export.h"
+
+class TGA_EXPORT RQSession {
+  public:
+    RQSession(const RQSession&);
+    virtual ~RQSession();
+    RQSession& operator=(const RQSession&);
+
+    virtual void Run() = 0;
+
+  protected:
+    RQSession();
+};

@@ -1,0 +1,79 @@
+// The host finds the plug-in by its property list and refuses a module whose list is missing or
+// does not describe a file-format plug-in it can call.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+
+#include "tests/support/LoadedPlugin.h"
+#include "tgahost/kit/PropertyList.h"
+
+namespace {
+
+TEST(PluginLoader, TakesEntryPointAndExtensionsFromTheList) {
+    tgahost::Plugin& plugin = tgatest::LoadedPlugin();
+    EXPECT_EQ(plugin.entryName(), "FilterMain");
+    EXPECT_EQ(plugin.readExtensions(), (std::vector<std::string>{"tga", "vda", "icb", "vst"}));
+    EXPECT_EQ(plugin.writeExtensions(), std::vector<std::string>{"tga"});
+    EXPECT_NE(plugin.entry(), nullptr);
+    EXPECT_EQ(plugin.properties().properties.size(), 18u);
+}
+
+TEST(PluginLoader, RefusesModulesWithAMissingOrWrongList) {
+    struct Case {
+        const char* module;
+        const char* message;  // a part of what the person is told
+    } cases[] = {
+        {"no_list", "carries no property list"},
+        {"wrong_kind", "of kind '7KWF', not a file-format plug-in ('7KWD')"},
+        {"no_kind", "gives no kind"},
+        {"no_entry", "names no entry point"},
+        {"missing_entry", "has no entry point NoSuchMain"},
+        {"no_write_list", "no valid list of extensions written ('WrEx')"},
+        {"bad_read_list", "no valid list of extensions read ('RdEx')"},
+        {"truncated", "malformed: property 5 of 18 lies beyond the end of the list"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.module);
+        std::string path = std::string(TGA_REFUSED_MODULE_DIR) + "/refused_" + c.module + ".so";
+        try {
+            tgahost::Plugin plugin(path);
+            ADD_FAILURE() << "loaded";
+        } catch (const std::runtime_error& error) {
+            EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+        }
+    }
+}
+
+TEST(PropertyList, DecodingStopsAtTheEndOfTheBytes) {
+    const std::vector<uint8_t> oneProperty = {
+        0x01, 0,   0,   0,   0,   0,   1,   0,   0, 0,  // leading word, version, count 1
+        'Z',  'W', 'K', '7', 'd', 'n', 'i', 'k', 0, 0, 0, 0, 4, 0, 0, 0,  // kind, length 4
+        'D',  'W', 'K', '7'};
+    struct Case {
+        const char* reason;
+        size_t size;
+        bool decodes;
+    } cases[] = {
+        {"whole", oneProperty.size(), true},
+        {"shorter than the list's header", 9, false},
+        {"property header cut", 20, false},
+        {"data cut by one byte", oneProperty.size() - 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        std::vector<uint8_t> bytes(oneProperty.begin(), oneProperty.begin() + c.size);
+        tgahost::PropertyList list;
+        std::string error;
+        EXPECT_EQ(tgahost::DecodePropertyList(bytes.data(), bytes.size(), &list, &error), c.decodes)
+            << error;
+    }
+    std::vector<uint8_t> huge = oneProperty;
+    huge[22] = 0xFF;
+    huge[25] = 0xFF;  // a length near 4 GiB
+    tgahost::PropertyList list;
+    std::string error;
+    EXPECT_FALSE(tgahost::DecodePropertyList(huge.data(), huge.size(), &list, &error));
+}
+
+}  // namespace
