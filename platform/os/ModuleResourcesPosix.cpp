@@ -67,8 +67,8 @@ bool MatchIdentifier(const uint8_t* header, std::size_t end, std::size_t* at,
 
 // Walks the entries of a .res image: each is a header (data size, header size, type, name,
 // then version, flags, language and two more numbers) and its data, each on 4-byte bounds.
-bool FindInResourceImage(Span image, std::u16string_view type, std::u16string_view name,
-                         uint16_t language, ResourceBytes* found) {
+bool SearchImage(Span image, std::u16string_view type, std::u16string_view name, uint16_t language,
+                 ResourceBytes* found) {
     bool haveAny = false;
     for (std::size_t at = 0; image.size - at >= 8;) {
         const uint8_t* entry = image.data + at;
@@ -153,13 +153,26 @@ int VisitModule(dl_phdr_info* info, size_t, void* context) {
 
 }  // namespace
 
-bool FindModuleResource(ModuleInstance module, std::u16string_view type, std::u16string_view name,
-                        uint16_t language, ResourceBytes* found) {
+bool ModuleResourceImage(ModuleInstance module, ResourceBytes* image) {
     if (module == nullptr) return false;
     Search search{module, {}};
     dl_iterate_phdr(VisitModule, &search);
     if (search.resources.data == nullptr) return false;
-    return FindInResourceImage(search.resources, type, name, language, found);
+    *image = ResourceBytes{search.resources.data, search.resources.size};
+    return true;
+}
+
+bool FindInResourceImage(ResourceBytes image, std::u16string_view type, std::u16string_view name,
+                         uint16_t language, ResourceBytes* found) {
+    if (image.data == nullptr) return false;
+    return SearchImage(Span{image.data, image.size}, type, name, language, found);
+}
+
+bool FindModuleResource(ModuleInstance module, std::u16string_view type, std::u16string_view name,
+                        uint16_t language, ResourceBytes* found) {
+    ResourceBytes image;
+    return ModuleResourceImage(module, &image) &&
+           FindInResourceImage(image, type, name, language, found);
 }
 
 }  // namespace platform::os

@@ -2,6 +2,8 @@
 // does not describe a file-format plug-in it can call.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -25,6 +27,7 @@ TEST(PluginLoader, RefusesModulesWithAMissingOrWrongList) {
         const char* message;  // a part of what the person is told
     } cases[] = {
         {"no_list", "carries no property list"},
+        {"unknown_form", "of an unknown form (leading word 2, version 0)"},
         {"wrong_kind", "of kind '7KWF', not a file-format plug-in ('7KWD')"},
         {"no_kind", "gives no kind"},
         {"no_entry", "names no entry point"},
@@ -74,6 +77,36 @@ TEST(PropertyList, DecodingStopsAtTheEndOfTheBytes) {
     tgahost::PropertyList list;
     std::string error;
     EXPECT_FALSE(tgahost::DecodePropertyList(huge.data(), huge.size(), &list, &error));
+}
+
+std::string Output(const std::string& command) {
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    std::string text;
+    if (!pipe) return text;
+    char chunk[512];
+    while (size_t n = std::fread(chunk, 1, sizeof chunk, pipe.get()))
+        text.append(chunk, n);
+    return text;
+}
+
+TEST(PluginInfo, PrintsTheDecodedList) {
+    std::string text = Output(std::string("'") + TGA_HOST_PROGRAM + "' --plugin '" +
+                              TGA_PLUGIN_PATH + "' plugin-info");
+    for (const char* line : {
+             "entry     FilterMain\n",
+             "reads     tga vda icb vst\n",
+             "writes    tga\n",
+             "property list version 0, 18 properties:\n",
+             "  kind  '7KWD'\n",
+             "  vers  1.0\n",
+             "  name  \"$$$/QZ/Format/Name/Targa=Targa\"\n",
+             "  fmTC  type 'TPIC', creator '7KWZ'\n",
+             "  8664  \"FilterMain\"\n",
+             "  mxch  0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0\n",
+             "  mxsz  30000, 30000\n",
+         }) {
+        EXPECT_NE(text.find(line), std::string::npos) << line << "in:\n" << text;
+    }
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ const Command kCommands[] = {
     {"info", "FILE...        what the plug-in reports for each TGA file", RunInfo},
     {"convert", "IN OUT         TGA to PNG, PAM, PPM or PGM; any of these to TGA", RunConvert},
     {"estimate", "WIDTH HEIGHT   what the plug-in needs to save such an image", RunEstimate},
-    {"plugin-info", "              the plug-in's property list, as the host reads it", RunPluginInfo},
+    {"plugin-info", "              the plug-in's property list, decoded", RunPluginInfo},
 };
 
 void PrintUsage(FILE* out) {

@@ -59,6 +59,11 @@ void Plugin::ReadDescription() {
     if (!DecodePropertyList(found.data, found.size, &properties_, &error)) {
         refuse("its property list is malformed: " + error);
     }
+    if (properties_.leadingWord != 1 || properties_.version != 0) {
+        refuse("its property list is of an unknown form (leading word " +
+               std::to_string(properties_.leadingWord) + ", version " +
+               std::to_string(properties_.version) + ")");
+    }
     const Property* kind = properties_.Find(Code("kind"));
     if (kind == nullptr || kind->data.size() != 4) refuse("its property list gives no kind");
     uint32_t kindCode;

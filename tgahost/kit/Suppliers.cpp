@@ -1,5 +1,6 @@
 #include "tgahost/kit/Suppliers.h"
 
+#include <algorithm>
 #include <istream>
 #include <ostream>
 
@@ -39,47 +40,50 @@ bool AllButtons(const UI_Node& node) {
     return true;
 }
 
+using Lines = std::vector<std::string>;
+
+// A group box: its header in the top edge of a frame around its contents.
+Lines Framed(const std::string& header, const Lines& inside) {
+    size_t width = header.size() + 2;
+    for (const std::string& line : inside)
+        width = std::max(width, line.size());
+    Lines framed{"+- " + header + " " + std::string(width - header.size() - 1, '-') + "+"};
+    for (const std::string& line : inside) {
+        framed.push_back("| " + line + std::string(width - line.size(), ' ') + " |");
+    }
+    framed.push_back("+" + std::string(width + 2, '-') + "+");
+    return framed;
+}
+
 struct Renderer {
     bool numbered;
     int nextNumber = 1;
-    std::string text;
-
-    void Line(int depth, const std::string& line) {
-        text += std::string(2 * depth, ' ') + line + "\n";
-    }
 
     std::string Number() { return numbered ? "[" + std::to_string(nextNumber++) + "] " : ""; }
 
-    void Node(const UI_Node& node, int depth) {
+    Lines Node(const UI_Node& node) {
         if (auto* radio = dynamic_cast<const UI_RadioButton*>(&node)) {
-            Line(depth, Number() + (radio->IsSelected() ? "(*) " : "( ) ") + TextOf(node));
-            return;
+            return {Number() + (radio->IsSelected() ? "(*) " : "( ) ") + TextOf(node)};
         }
         if (auto* box = dynamic_cast<const UI_Checkbox*>(&node)) {
-            Line(depth, Number() +
-                            (box->GetValue() == kryui::controls::kCheckboxOn ? "[x] " : "[ ] ") +
-                            TextOf(node));
-            return;
+            return {Number() + (box->GetValue() == kryui::controls::kCheckboxOn ? "[x] " : "[ ] ") +
+                    TextOf(node)};
         }
-        if (dynamic_cast<const UI_Button*>(&node) != nullptr) {
-            Line(depth, "< " + TextOf(node) + " >");
-            return;
-        }
+        if (dynamic_cast<const UI_Button*>(&node) != nullptr) return {"< " + TextOf(node) + " >"};
         if (AllButtons(node)) {
             std::string row;
             for (const auto& button : node.GetChildren()) {
                 row += (row.empty() ? "" : "  ") + std::string("< ") + TextOf(*button) + " >";
             }
-            Line(depth, row);
-            return;
+            return {row};
         }
-        int inner = depth;
-        if (!node.GetText().empty()) {
-            Line(depth, TextOf(node));
-            ++inner;
+        Lines inside;
+        for (const auto& child : node.GetChildren()) {
+            Lines more = Node(*child);
+            inside.insert(inside.end(), more.begin(), more.end());
         }
-        for (const auto& child : node.GetChildren())
-            Node(*child, inner);
+        if (node.GetText().empty()) return inside;
+        return Framed(TextOf(node), inside);
     }
 };
 
@@ -103,13 +107,14 @@ void CloseUnanswered(UI_Dialog& dialog) {
 }  // namespace
 
 std::string RenderDialog(const UI_Dialog& dialog, bool numbered) {
-    Renderer renderer;
-    renderer.numbered = numbered;
+    Renderer renderer{numbered};
     std::string title = TextOf(dialog);
-    renderer.text = title + "\n" + std::string(title.size(), '=') + "\n";
-    for (const auto& child : dialog.GetChildren())
-        renderer.Node(*child, 1);
-    return renderer.text;
+    std::string text = title + "\n" + std::string(title.size(), '=') + "\n";
+    for (const auto& child : dialog.GetChildren()) {
+        for (const std::string& line : renderer.Node(*child))
+            text += "  " + line + "\n";
+    }
+    return text;
 }
 
 void ScriptedSupplier::RunModal(UI_Dialog& dialog) const {
@@ -120,6 +125,7 @@ void ScriptedSupplier::RunModal(UI_Dialog& dialog) const {
     for (const ScriptedChoice& choice : choices_) {
         UI_Node* found = nullptr;
         for (UI_Node* control : controls) {
+            if (choice.control.empty()) break;
             if (control->GetName() == choice.control || TextOf(*control) == choice.control) {
                 found = control;
                 break;

@@ -45,13 +45,16 @@ bool ShowDialog(TargaGlobals* globals, uint32_t* channelCount, uint8_t* rleFlag)
     DialogTargaOptions dialog(name, supplier, parent, channelCount, rleFlag);
     dialog.ParseVelaScript(script.stream, false);
 
-    int32_t modalResult = dialog.GetView() ? dialog.GetView()->GetModalResult() : 0;
+    int32_t modalResult = 0;
+    if (krycore::utility::RefPtr<kryui::ui::UI_Dialog> view = dialog.GetView()) {
+        modalResult = view->GetModalResult();
+    }
     if (modalResult != kModalResultConfirmed) return false;
 
     dialog.StoreChoices();
     const uint8_t bitsPerPixel = *channelCount == 2 || *channelCount == 3 ? 24 : 32;
     HostFormatRecord* target = ChoiceTarget(globals);
-    if (target->optionsHandle == nullptr) return false;
+    if (target->optionsHandle == nullptr) return false;  // nowhere to keep the choice
     TargaInfoRecord* info = InfoRecordOf(target->optionsHandle);
     info->rleCompression = *rleFlag;
     info->bitsPerPixel = bitsPerPixel;
