@@ -1,6 +1,5 @@
 // The module's dynamic symbol table: the entry point and the exported abstract class, nothing
 // else of ours.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,6 +9,8 @@
 
 #if defined(_WIN32)
 #include <windows.h>
+#else
+#include <dlfcn.h>
 #endif
 
 namespace {
@@ -77,11 +78,36 @@ TEST(Exports, EntryPointAndTheAbstractSession) {
         "_ZTI9RQSession",
         "_ZTS9RQSession",
     };
+#if defined(_WIN32)
+    // Here the type information refers to the type's name inside the module, unexported.
+    std::set<std::string> exported = expected;
+    exported.erase("_ZTS9RQSession");
+    EXPECT_EQ(names, exported);
+#else
     EXPECT_EQ(names, expected);
+#endif
 }
 
 // After the destructor's two entries (never called through the table of an abstract class) the
 // table holds the pure virtual operation, which reaches the run time's pure-call handler.
+#if defined(_WIN32)
+TEST(Exports, SessionTableEndsInThePureCall) {
+    HMODULE module = LoadLibraryA(TGA_PLUGIN_PATH);
+    ASSERT_NE(module, nullptr);
+    auto** table = reinterpret_cast<void**>(GetProcAddress(module, "_ZTV9RQSession"));
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table[0], nullptr);
+    EXPECT_EQ(table[1], reinterpret_cast<void*>(GetProcAddress(module, "_ZTI9RQSession")));
+    // The run time is linked into the DLL, and its pure-call handler with it, unexported: the
+    // slot holds an address inside the module's own image.
+    auto* base = reinterpret_cast<const uint8_t*>(module);
+    auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS64*>(
+        base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
+    auto* slot = static_cast<const uint8_t*>(table[4]);
+    EXPECT_TRUE(slot >= base && slot < base + nt->OptionalHeader.SizeOfImage) << table[4];
+    FreeLibrary(module);
+}
+#else
 TEST(Exports, SessionTableEndsInThePureCall) {
     void* module = dlopen(TGA_PLUGIN_PATH, RTLD_NOW | RTLD_NOLOAD);
     if (module == nullptr) module = dlopen(TGA_PLUGIN_PATH, RTLD_NOW);
@@ -94,5 +120,6 @@ TEST(Exports, SessionTableEndsInThePureCall) {
     EXPECT_EQ(table[4], dlsym(RTLD_DEFAULT, "__cxa_pure_virtual"));
     dlclose(module);
 }
+#endif
 
 }  // namespace

@@ -27,4 +27,9 @@ void CloseModule(void* module) {
     FreeLibrary(static_cast<HMODULE>(module));
 }
 
+// A module's handle is the address at which the loader mapped its image.
+const void* ModuleInstance(void* module) {
+    return module;
+}
+
 }  // namespace tgahost::os
