@@ -92,10 +92,10 @@ inline ReadOutcome ReadThroughHost(const TempFile& temp, const ReadSetup& setup 
         std::fill_n(host.block().Bytes(tgahost::field::paletteRed), 768,
                     uint8_t(setup.paletteFill));
     }
+    int calls = 0;
     if (setup.nullProcedures) {
         host.testAbort = nullptr;
     } else {
-        int calls = 0;
         host.testAbort = [&calls, &setup] { return ++calls == setup.abortAtCall; };
         host.showProgress = [&outcome](int32_t done, int32_t total) {
             outcome.progress.emplace_back(done, total);
