@@ -1,6 +1,7 @@
 // Files that the plug-in writes, read back by decoders that no one here wrote: stb_image,
 // Pillow and ImageMagick must each see exactly the pixels the host gave.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>

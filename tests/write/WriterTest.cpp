@@ -2,6 +2,7 @@
 // file, the row description handed to the host, the calls between rows and every way out.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <utility>
 
 #include "tests/support/TempFile.h"
@@ -24,7 +25,11 @@ class Writer : public ::testing::Test {
   protected:
     Host host{LoadedPlugin().entry()};
     Instance instance;
-    TempFile file;
+    std::unique_ptr<TempFile> output = std::make_unique<TempFile>();
+
+    // Each save of a test that makes several starts a file of its own.
+    void FreshFile() { output = std::make_unique<TempFile>(); }
+    const TempFile& file() const { return *output; }
 
     void TearDown() override {
         host.Release(instance);
@@ -45,7 +50,7 @@ class Writer : public ::testing::Test {
     }
 
     int16_t Save(const Picture& picture, PictureSource& source) {
-        return WriteImage(host, instance, file.handle(),
+        return WriteImage(host, instance, file().handle(),
                           WriteImageInfo{picture.rows, picture.columns, picture.channels}, source);
     }
     int16_t Save(const Picture& picture) {
@@ -59,10 +64,10 @@ class Writer : public ::testing::Test {
         host.block().Set(field::rows, uint16_t(rows));
         host.block().Set(field::columns, uint16_t(columns));
         host.block().Set(field::imageChannels, channels);
-        host.block().Set(field::fileHandle, uint64_t(file.handle()));
+        host.block().Set(field::fileHandle, uint64_t(file().handle()));
     }
 
-    size_t FileSize() const { return file.Contents().size(); }
+    size_t FileSize() const { return file().Contents().size(); }
 };
 
 // The first 18 bytes of a 640 x 480 file; each row is the host's row in file byte order.
@@ -90,9 +95,9 @@ TEST_F(Writer, HeaderAndPixelsFollowTheSaveOptions) {
     for (const HeaderCase& c : cases) {
         SCOPED_TRACE(c.reason);
         SetOptions(c.options);
-        file.Rewind();
+        FreshFile();
         ASSERT_EQ(Save(picture), 0);
-        const Bytes written = file.Contents();
+        const Bytes written = file().Contents();
         auto parts = TakeApart(written);
         ASSERT_TRUE(parts.has_value());
         EXPECT_EQ(parts->header, c.header);
@@ -100,15 +105,19 @@ TEST_F(Writer, HeaderAndPixelsFollowTheSaveOptions) {
         if (c.header[2] == 2) {
             EXPECT_EQ(written.size(), 18 + 640 * 480 * size_t(c.header[16] / 8));
         }
-        file.Resize(0);
     }
 }
 
+// Memory is asked for once per save, two handles, and never per row.
 TEST_F(Writer, Uncompressed24BitFileOf640x480Is921618Bytes) {
     SetOptions(InfoRecordBytes(24, 0));
+    host.Call(instance, 0);
+    const int handlesBefore = host.newHandleCalls;
     const Picture picture = MixedPicture(480, 640, 3);
     ASSERT_EQ(Save(picture), 0);
-    const Bytes written = file.Contents();
+    EXPECT_EQ(host.newHandleCalls - handlesBefore, 2);
+    EXPECT_EQ(host.allocateCalls, 0);
+    const Bytes written = file().Contents();
     ASSERT_EQ(written.size(), 921618u);
     EXPECT_EQ(Bytes(written.begin() + 18, written.end()), FilePixels(picture, 3));
 }
@@ -152,7 +161,7 @@ TEST_F(Writer, FourChannelHostAt24BitsWritesNoAlpha) {
     SetOptions(InfoRecordBytes(24, 1));
     const Picture picture = MixedPicture(7, 300, 4);
     ASSERT_EQ(Save(picture), 0);
-    auto parts = TakeApart(file.Contents());
+    auto parts = TakeApart(file().Contents());
     ASSERT_TRUE(parts.has_value());
     EXPECT_EQ(parts->pixels, FilePixels(picture, 3));
 }
@@ -162,24 +171,23 @@ TEST_F(Writer, ThreeChannelHostAt32BitsIsSavedOpaque) {
     for (uint8_t rle : {0, 1}) {
         SCOPED_TRACE(rle);
         SetOptions(InfoRecordBytes(32, rle));
+        FreshFile();
         Describe(3, 9, 3);
         host.requestArea = [this] {
             std::memset(host.block().GetPointer<void>(field::pixels), 0x5A, 9 * 4);
             return int16_t(0);
         };
         host.InstallProcedures();
-        file.Rewind();
         ASSERT_EQ(host.Call(instance, kWriteStart), 0);
         host.requestArea();
         EXPECT_EQ(host.Call(instance, kWriteContinue), 0);
         EXPECT_EQ(host.Call(instance, kWriteFinish), 0);
-        auto parts = TakeApart(file.Contents());
+        auto parts = TakeApart(file().Contents());
         ASSERT_TRUE(parts.has_value());
         Bytes expected;
         for (int k = 0; k < 27; ++k)
             expected.insert(expected.end(), {0x5A, 0x5A, 0x5A, 0xFF});
         EXPECT_EQ(parts->pixels, expected);
-        file.Resize(0);
     }
 }
 
@@ -210,7 +218,7 @@ TEST_F(Writer, CallsBetweenRows) {
         SetOptions(InfoRecordBytes(24, 1));
         const Picture picture = MixedPicture(c.rows, 4, 3);
         PictureSource source(picture);
-        file.Rewind();
+        FreshFile();
         ASSERT_EQ(Save(picture, source), 0);
         EXPECT_EQ(progress, c.progress);
         const int betweenRows = c.rows > 0 ? c.rows - 1 : 0;
@@ -218,11 +226,10 @@ TEST_F(Writer, CallsBetweenRows) {
         EXPECT_EQ(source.requested.size(), size_t(c.rows))
             << "the first row is served after write start, the others on request";
         EXPECT_EQ(host.block().GetPointer<void>(field::pixels), nullptr);
-        auto parts = TakeApart(file.Contents());
+        auto parts = TakeApart(file().Contents());
         ASSERT_TRUE(parts.has_value());
         EXPECT_EQ(parts->header[14] | parts->header[15] << 8, c.rows);
         EXPECT_EQ(parts->pixels, FilePixels(picture, 3));
-        file.Resize(0);
     }
 }
 
@@ -277,14 +284,13 @@ TEST_F(Writer, NoMemoryFromEitherHandleRequest) {
         SetOptions(InfoRecordBytes(32, 1));
         host.Call(instance, 0);  // the instance's own block exists before the save
         const size_t before = host.liveHandles();
-        file.Rewind();
+        FreshFile();
         host.FailNewHandleAt(failing);
         const Picture picture = MixedPicture(4, 4, 3);
         EXPECT_EQ(Save(picture), kErrMemFull);
         EXPECT_EQ(FileSize(), 18u) << "the header is written before the handles are asked for";
         EXPECT_EQ(host.liveHandles(), before) << "write finish disposed of what there was";
         EXPECT_EQ(host.Call(instance, kWriteContinue), kErrBadParameters);
-        file.Resize(0);
     }
 }
 
@@ -318,7 +324,6 @@ TEST_F(Writer, RowThatCannotBeWrittenEndsTheLoop) {
 // it reports bad parameters and writes nothing.
 TEST_F(Writer, ContinueWithoutTheHandlesOfAWriteStart) {
     SetOptions(InfoRecordBytes(24, 1));
-    Describe(5, 4, 3);
     struct {
         const char* reason;
         std::vector<int16_t> before;
@@ -329,11 +334,13 @@ TEST_F(Writer, ContinueWithoutTheHandlesOfAWriteStart) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reason);
+        FreshFile();
+        Describe(5, 4, 3);
         for (int16_t selector : c.before)
             host.Call(instance, selector);
-        file.Resize(0);
-        file.Rewind();
-        host.block().SetPointer(field::pixels, &file);
+        FreshFile();
+        Describe(5, 4, 3);
+        host.block().SetPointer(field::pixels, output.get());
         EXPECT_EQ(host.Call(instance, kWriteContinue), kErrBadParameters);
         EXPECT_EQ(FileSize(), 0u);
         EXPECT_EQ(host.block().GetPointer<void>(field::pixels), nullptr);
@@ -354,9 +361,8 @@ TEST_F(Writer, ContinueRefusesRowsLargerThanWriteStartPrepared) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reason);
         SetOptions(InfoRecordBytes(24, 0));
+        FreshFile();
         Describe(5, 4, 3);
-        file.Resize(0);
-        file.Rewind();
         ASSERT_EQ(host.Call(instance, kWriteStart), 0);
         SetOptions(InfoRecordBytes(c.bitsAtContinue, 0));
         host.block().Set(field::columns, uint16_t(c.columnsAtContinue));
@@ -375,17 +381,68 @@ TEST_F(Writer, DocumentCarriesItsOptionsToTheSave) {
 
     const Picture picture = MixedPicture(3, 130, 3);
     PictureSource source(picture);
-    ASSERT_EQ(WriteImage(host, instance, file.handle(),
+    ASSERT_EQ(WriteImage(host, instance, file().handle(),
                          WriteImageInfo{picture.rows, picture.columns, picture.channels}, source,
                          document),
               0);
-    auto parts = TakeApart(file.Contents());
+    auto parts = TakeApart(file().Contents());
     ASSERT_TRUE(parts.has_value());
     EXPECT_EQ(parts->header[2], 10);
     EXPECT_EQ(parts->header[16], 24);
     EXPECT_EQ(host.block().GetPointer<void>(field::optionsHandle), nullptr);
     EXPECT_EQ(HandleBytes(host, document.optionsHandle), InfoRecordBytes(16, 1));
     tgahost::CloseDocument(host, document);
+}
+
+}  // namespace
+
+namespace {
+
+// The tallest image a host can describe: the area stops after its last row instead of running
+// on past 32767 and asking for a row that is not there.
+TEST_F(Writer, TallestImageEndsAfterItsLastRow) {
+    SetOptions(InfoRecordBytes(24, 1));
+    int32_t lastDone = 0;
+    host.showProgress = [&](int32_t done, int32_t) { lastDone = done; };
+    host.InstallProcedures();
+    const Picture picture = MixedPicture(INT16_MAX, 1, 3);
+    PictureSource source(picture);
+    ASSERT_EQ(Save(picture, source), 0);
+    EXPECT_EQ(source.requested.size(), size_t(INT16_MAX));
+    EXPECT_LE(lastDone, INT16_MAX);
+    auto parts = TakeApart(file().Contents());
+    ASSERT_TRUE(parts.has_value());
+    EXPECT_EQ(parts->pixels, FilePixels(picture, 3));
+}
+
+// Without the handle suite's size entry the writer still finds its buffers' sizes.
+TEST(WriterWithoutHandleSizes, SavesAsUsual) {
+    Host host{LoadedPlugin().entry(), {}, tgahost::HandleSuiteShape{false}};
+    Instance instance;
+    TempFile file;
+    host.block().SetPointer(field::optionsHandle, HandleWith(host, InfoRecordBytes(32, 1)));
+    const Picture picture = MixedPicture(5, 200, 3);
+    PictureSource source(picture);
+    ASSERT_EQ(tgahost::WriteImage(host, instance, file.handle(),
+                                  {picture.rows, picture.columns, picture.channels}, source),
+              0);
+    auto parts = TakeApart(file.Contents());
+    ASSERT_TRUE(parts.has_value());
+    EXPECT_EQ(parts->pixels, FilePixels(picture, 4));
+    host.Release(instance);
+    host.DisposeHandle(host.block().GetPointer<void*>(field::optionsHandle));
+    EXPECT_EQ(host.liveHandles(), 0u);
+}
+
+// Sizes that read as negative give no buffers: write start reports no memory and write
+// continue has nothing to write with.
+TEST_F(Writer, NegativeWidthGetsNoBuffers) {
+    SetOptions(InfoRecordBytes(24, 1));
+    Describe(3, -5, 3);
+    EXPECT_EQ(host.Call(instance, kWriteStart), kErrMemFull);
+    EXPECT_EQ(host.Call(instance, kWriteContinue), kErrBadParameters);
+    EXPECT_EQ(host.Call(instance, kWriteFinish), 0);
+    EXPECT_EQ(FileSize(), 18u);
 }
 
 }  // namespace

@@ -33,8 +33,8 @@ struct Plane {
 #define TGAHOST_SHUFFLE 1
 // Red and blue change places sixteen bytes at a time where the processor can shuffle bytes.
 // Each step reads 16 bytes and writes 16, of which the next step overwrites what lies beyond
-// its pixels; the loops stop while a whole 16 bytes are left on both sides. Returns the pixels
-// done; the caller does the rest.
+// its four pixels; a step is taken only while 16 bytes lie ahead in both rows. Returns the
+// pixels done; the caller does the rest.
 template <int In, int Out>
 __attribute__((target("ssse3"))) int32_t ShuffleRedBlue(uint8_t* out, const uint8_t* in,
                                                         int32_t pixels) {
@@ -44,7 +44,7 @@ __attribute__((target("ssse3"))) int32_t ShuffleRedBlue(uint8_t* out, const uint
                             : _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 12, 13, 14, 15);
     constexpr int32_t kStep = 16 / 4;  // pixels per step
     int32_t done = 0;
-    for (; (pixels - done) * In >= 16 + (In == 3 ? 2 : 0) && (pixels - done) * Out >= 16 + 2;
+    for (; (pixels - done) * In >= 16 && (pixels - done) * Out >= 16;
          done += kStep, in += kStep * In, out += kStep * Out) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(bytes, order));
