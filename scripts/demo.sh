@@ -27,7 +27,8 @@ for tga in "$samples"/*.tga; do
     name=$(basename "$tga" .tga)
     "$tgahost" convert --no-progress "$tga" "$out/png/$name.png"
 done
-ls "$out/png"
+echo "$(ls "$out/png" | wc -l) PNG files in $out/png:"
+ls -C "$out/png"
 
 # The pixels are compared as the plug-in reads them back: as PAM where the original has alpha,
 # else as PPM, which leaves out the opaque alpha that a save adds to a picture without any.

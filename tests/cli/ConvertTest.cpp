@@ -65,8 +65,7 @@ void RunConversions(const std::vector<Conversion>& cases) {
         EXPECT_EQ(dir.Read(c.out), c.expected);
         std::vector<std::string> both = {c.in, c.out};
         std::sort(both.begin(), both.end());
-        EXPECT_EQ(dir.Names(), both)
-            << "nothing but the input and the output";
+        EXPECT_EQ(dir.Names(), both) << "nothing but the input and the output";
     }
 }
 
@@ -228,6 +227,22 @@ TEST(Convert, Usage) {
             << outcome.out << outcome.err;
     }
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"a.png", "a.tga"}));
+}
+
+// libpng refuses profiles that are not ICC profiles or that do not fit the picture; the PNG is
+// still written, without its iCCP chunk, and the program says why.
+TEST(ConvertExport, AProfileThatPngRefusesCostsOnlyTheProfile) {
+    TempDir dir;
+    ASSERT_TRUE(dir.Write(
+        "p.tga",
+        TgaBuilder().Type(3).Depth(8).Size(1, 1).Pixels({5}).Tag(20, Bytes(200, 'x')).Build()));
+    tgatest::Outcome outcome = RunTgahost({"convert", dir.Path("p.tga"), dir.Path("p.png")});
+    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_NE(outcome.err.find("tgahost: PNG:"), std::string::npos) << outcome.err;
+    const Bytes png = dir.Read("p.png");
+    const std::string text(png.begin(), png.end());
+    EXPECT_EQ(text.find("iCCP"), std::string::npos);
+    EXPECT_NE(text.find("IEND"), std::string::npos);
 }
 
 }  // namespace

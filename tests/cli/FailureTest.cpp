@@ -41,13 +41,29 @@ TEST(ConvertFailure, SaysWhyAndLeavesNothing) {
         {"raw pixels cut short, into a PNG that had begun", "a.tga",
          TgaBuilder().Size(4, 4).Pixels(Bytes(20, 7)).Build(), "a.png", "(-39)"},
         {"colour to PGM", "a.tga", rgb, "a.pgm", "a PGM file holds grey images only"},
-        {"a PNG that is not one", "a.png", Text("\x89PNG\r\n\x1a\nnonsense"), "a.tga", "a.png:"},
+        {"a PNG that is not one", "a.png", Text("\x89PNG\r\n\x1a\nnonsense"), "a.tga",
+         "cannot decode"},
         {"a PPM cut short", "a.ppm", Concat(Text("P6\n4 4\n255\n"), Bytes(10, 1)), "a.tga",
          "ends before its pixels are complete"},
         {"a PPM wider than a TGA can be", "a.ppm", Text("P6\n30001 1\n255\n"), "a.tga",
          "a TGA file holds at most 30000 x 30000"},
         {"a plain-text PPM", "a.ppm", Text("P3\n1 1\n255\n1 2 3\n"), "a.tga",
          "not a binary PGM, PPM or PAM file"},
+        {"a PPM of negative width", "a.ppm", Text("P6\n-1 5\n255\n"), "a.tga",
+         "not a binary PGM, PPM or PAM file"},
+        {"a PPM whose width overflows", "a.ppm", Text("P6\n99999999999999999999 1\n255\n"), "a.tga",
+         "not a binary PGM, PPM or PAM file"},
+        {"a PGM of maxval 0", "a.pgm", Text("P5\n1 1\n0\n\x01"), "a.tga",
+         "not a binary PGM, PPM or PAM file"},
+        {"a PAM of nine channels", "a.pam",
+         Text("P7\nWIDTH 1\nHEIGHT 1\nDEPTH 9\nMAXVAL 255\nENDHDR\n123456789"), "a.tga",
+         "not a binary PGM, PPM or PAM file"},
+        {"a PAM header that never ends", "a.pam", Text("P7\nWIDTH 1\nHEIGHT 1\n"), "a.tga",
+         "not a binary PGM, PPM or PAM file"},
+        {"a PAM that says nothing of its size", "a.pam", Text("P7\nDEPTH 3\nMAXVAL 255\nENDHDR\n"),
+         "a.tga", "has no pixels"},
+        {"a PPM whose header is all there is", "a.ppm", Text("P6\n1 1\n255"), "a.tga",
+         "ends before its pixels are complete"},
         {"an input that is not there", "a.tga", {}, "a.png", "cannot open"},
     };
     for (const Case& c : cases) {
@@ -90,6 +106,27 @@ TEST(ConvertFailure, AnExistingOutputSurvivesAFailure) {
     ASSERT_TRUE(dir.Write("a.png", Text("kept")));
     EXPECT_EQ(RunTgahost({"convert", dir.Path("a.tga"), dir.Path("a.png")}).exitCode, 1);
     EXPECT_EQ(dir.Read("a.png"), Text("kept"));
+}
+
+// A PNG whose pixel data ends half way fails inside the plug-in's save, between two rows: the
+// save stops and its partial output goes.
+TEST(ConvertFailure, APngCutShortStopsTheSaveHalfWay) {
+    TempDir dir;
+    Bytes ppm = Text("P6\n64 64\n255\n");
+    std::mt19937 noise(11);
+    for (int i = 0; i < 64 * 64 * 3; ++i)
+        ppm.push_back(uint8_t(noise()));
+    ASSERT_TRUE(dir.Write("noise.ppm", ppm));
+    ASSERT_EQ(RunTgahost({"convert", dir.Path("noise.ppm"), dir.Path("noise.tga")}).exitCode, 0);
+    ASSERT_EQ(RunTgahost({"convert", dir.Path("noise.tga"), dir.Path("noise.png")}).exitCode, 0);
+    Bytes png = dir.Read("noise.png");
+    png.resize(png.size() / 2);
+    ASSERT_TRUE(dir.Write("cut.png", png));
+    tgatest::Outcome outcome = RunTgahost({"convert", dir.Path("cut.png"), dir.Path("cut.tga")});
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_NE(outcome.err.find("cut.png"), std::string::npos) << outcome.err;
+    EXPECT_FALSE(dir.Exists("cut.tga"));
+    EXPECT_EQ(dir.Names().size(), 4u) << "no partial file";
 }
 
 // A save fed through a named pipe: the test writes most of a PNG, so that the program is deep

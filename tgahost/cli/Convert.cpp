@@ -1,11 +1,6 @@
 // tgahost convert: a TGA file to PNG, PAM, PPM or PGM through the plug-in's reader, and a PNG,
 // PAM, PPM, PGM or TGA file to TGA through its writer.
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <stdexcept>
 
@@ -29,7 +24,8 @@ constexpr const char* kUsageHead =
     "  a .png, .pam, .ppm, .pgm or .tga file to .tga, written through the plug-in as true\n"
     "  colour (grey and indexed images are expanded to RGB first). A TGA source leaves its depth\n"
     "  in the save options: 16 and 24 bits save as 24, 32 as 32; other sources save with the\n"
-    "  plug-in's defaults.\n"
+    "  plug-in's defaults (32 bits, uncompressed). A .pnm file is read as the PGM, PPM or PAM\n"
+    "  it holds.\n"
     "\n"
     "OUT appears only when it is complete; Ctrl-C stops the work and leaves nothing behind.\n"
     "\n"
@@ -107,23 +103,16 @@ std::string ParseArguments(const std::vector<std::string>& args, ConvertSettings
     return {};
 }
 
-int Open(const std::string& path) {
-    int fd = open(path.c_str(), O_RDONLY);
-    if (fd < 0) throw std::runtime_error("cannot open " + path + ": " + std::strerror(errno));
-    return fd;
-}
-
 // A TGA file out through the reader into a picture file.
 void Export(const Plugin& plugin, const ConvertSettings& settings, FileKind outKind) {
-    int fd = Open(settings.in);
+    InputFile in(settings.in);
     ProgressBar progress("reading", settings.progress);
     OutputFile out(settings.out);
     std::unique_ptr<ImageSink> sink = MakeFileSink(outKind, out, progress);
     Host host(plugin.entry());
     ConnectHost(host, progress, [&sink] { return sink->failed(); });
     Instance instance;
-    int16_t result = ReadImage(host, instance, fd, *sink, nullptr);
-    close(fd);
+    int16_t result = ReadImage(host, instance, in.fd(), *sink, nullptr);
     host.Release(instance);
     Document document;
     KeepOptions(host, document);
@@ -149,12 +138,11 @@ void Save(const Plugin& plugin, const ConvertSettings& settings, FileKind inKind
     std::unique_ptr<SpoolSink> spool;
     std::unique_ptr<ImageSource> source;
     if (inKind == FileKind::kTga) {
-        int fd = Open(settings.in);
+        InputFile in(settings.in);
         spool = MakeSpoolSink(directory);
         ConnectHost(host, progress, [&spool] { return spool->failed(); });
         Instance instance;
-        int16_t result = ReadImage(host, instance, fd, *spool, nullptr);
-        close(fd);
+        int16_t result = ReadImage(host, instance, in.fd(), *spool, nullptr);
         host.Release(instance);
         KeepOptions(host, document);
         if (Interrupted()) throw Cancelled{};
@@ -166,7 +154,6 @@ void Save(const Plugin& plugin, const ConvertSettings& settings, FileKind inKind
     } else {
         source = OpenPictureSource(inKind, settings.in, directory, progress);
     }
-    if (Interrupted()) throw Cancelled{};
     OutputFile out(settings.out);
     PrepareSave(host, document, settings, *source);
     ConnectHost(host, progress, [&source] { return source->failed(); });

@@ -62,6 +62,14 @@ std::string DirectoryOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
+InputFile::InputFile(const std::string& path) : fd_(open(path.c_str(), O_RDONLY)) {
+    if (fd_ < 0) throw SystemError("cannot open " + path);
+}
+
+InputFile::~InputFile() {
+    close(fd_);
+}
+
 OutputFile::OutputFile(const std::string& path) : path_(path) {
     size_t slash = path.rfind('/');
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);

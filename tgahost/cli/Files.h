@@ -15,6 +15,20 @@ void ReadAt(int fd, void* bytes, size_t size, uint64_t offset, const std::string
 // The directory that holds `path`: "." for a bare name.
 std::string DirectoryOf(const std::string& path);
 
+// A file opened for reading, closed on every way out. Throws when it cannot be opened.
+class InputFile {
+  public:
+    explicit InputFile(const std::string& path);
+    ~InputFile();
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+
+    int fd() const { return fd_; }
+
+  private:
+    int fd_;
+};
+
 // The output of a command. Nothing appears at `path` until Commit; destroyed uncommitted, the
 // partial file is removed. A second Ctrl-C while it exists removes it too (Interrupt.h).
 class OutputFile {

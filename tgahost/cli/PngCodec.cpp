@@ -20,7 +20,7 @@ constexpr int kPaletteEntries = 256;
 
 void OnError(png_structp png, png_const_charp message) {
     auto* state = static_cast<PngState*>(png_get_error_ptr(png));
-    // Assigned in place: nothing is allocated that the jump below would leave behind.
+    // Kept in the state, which outlives the jump back to the call that failed.
     state->error = message;
     png_longjmp(png, 1);
 }

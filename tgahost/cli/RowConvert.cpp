@@ -9,6 +9,11 @@ constexpr uint16_t kModeIndexed = 2;
 
 }  // namespace
 
+bool Convertible(const ReadInfo& info) {
+    return info.rows > 0 && info.columns > 0 &&
+           (info.channels == 1 || info.channels == 3 || info.channels == 4);
+}
+
 void ConvertRow(const ReadInfo& info, const uint8_t* in, uint8_t* out, int channels) {
     const int columns = info.columns;
     const int inChannels = info.channels;

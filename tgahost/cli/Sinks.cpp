@@ -25,6 +25,10 @@ class CountingSink : public ImageSink {
   public:
     void Start(const ReadInfo& info) override {
         info_ = info;
+        if (!Convertible(info)) {
+            Fail("the plug-in described an image that cannot be converted");
+            return;
+        }
         channels_ = ChannelsFor(info);
         rowBytes_ = size_t(info.columns) * size_t(channels_);
         if (!failed()) Begin();
@@ -228,6 +232,10 @@ class SpoolSinkImpl : public SpoolSink {
 
     void Start(const ReadInfo& info) override {
         info_ = info;
+        if (!Convertible(info)) {
+            Fail("the plug-in described an image that cannot be converted");
+            return;
+        }
         channels_ = info.channels == 4 ? 4 : 3;
         try {
             spool_ = std::make_unique<SpoolFile>(directory_, size_t(info.columns) * channels_);

@@ -35,7 +35,8 @@ class PngSource : public ImageSource {
         if (file_ == nullptr) {
             throw std::runtime_error("cannot open " + path + ": " + std::strerror(errno));
         }
-        if (!decoder_.Begin(file_.get())) throw std::runtime_error(path + ": " + decoder_.error());
+        if (!decoder_.Begin(file_.get()))
+            throw std::runtime_error("cannot decode " + path + ": " + decoder_.error());
         CheckSize(path, decoder_.width(), decoder_.height());
         info.rows = int16_t(decoder_.height());
         info.columns = int16_t(decoder_.width());
@@ -55,7 +56,7 @@ class PngSource : public ImageSource {
         if (row != nextRow_) {
             Fail("the rows of " + path_ + " were asked for out of order");
         } else if (!decoder_.Row(pixels)) {
-            Fail(path_ + ": " + decoder_.error());
+            Fail("cannot decode " + path_ + ": " + decoder_.error());
         }
         ++nextRow_;
     }
@@ -74,7 +75,7 @@ class PngSource : public ImageSource {
                 if (Interrupted()) throw Cancelled{};
                 if (pass > 0) spool_->Get(y, row.data());
                 if (!decoder_.Row(row.data()))
-                    throw std::runtime_error(path_ + ": " + decoder_.error());
+                    throw std::runtime_error("cannot decode " + path_ + ": " + decoder_.error());
                 spool_->Put(y, 1, row.data());
                 progress.Show(int64_t(pass) * info.rows + y + 1, int64_t(passes) * info.rows);
             }

@@ -49,13 +49,6 @@ std::string DefaultPluginPath() {
 
 }  // namespace
 
-bool WantsHelp(const std::vector<std::string>& args) {
-    for (const std::string& arg : args) {
-        if (arg == "--help" || arg == "-h") return true;
-    }
-    return false;
-}
-
 }  // namespace tgahost::cli
 
 int main(int argc, char** argv) {
