@@ -52,9 +52,13 @@ class UiSuite {
     decltype(Host::relinquishSuite) previousRelinquish_;
 };
 
+inline constexpr uint16_t kColorModeGrey = 1;
+inline constexpr uint16_t kColorModeIndexed = 2;
+inline constexpr uint16_t kColorModeRgb = 3;
+
 // What the host knows of the image to be saved at the options selectors.
 struct OptionsImage {
-    uint16_t colorMode = 3;  // 1 grey scale, 2 indexed colour, 3 RGB colour
+    uint16_t colorMode = kColorModeRgb;
     uint16_t channels = 3;
 };
 
