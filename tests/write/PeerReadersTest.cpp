@@ -1,8 +1,10 @@
 // Files that the plug-in writes, read back by decoders that no one here wrote: stb_image,
 // Pillow and ImageMagick must each see exactly the pixels the host gave.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
+#if !defined(_WIN32)
+#include <sys/wait.h>
+#endif
 
 #include <cstdlib>
 #include <functional>
