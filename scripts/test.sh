@@ -3,12 +3,25 @@
 # then the Windows DLL, cross-built, with the whole suite run under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+# Prints ctest's summary, or everything it said when a test failed.
+run_tests() {
+    local log
+    log=$(mktemp)
+    if ! ctest --preset "$1" -j"$(nproc)" --output-on-failure >"$log" 2>&1; then
+        cat "$log"
+        rm -f "$log"
+        return 1
+    fi
+    sed -n '/% tests passed/,$p' "$log"
+    rm -f "$log"
+}
+
 bash scripts/setup.sh
 for preset in default sanitize; do
     echo "== $preset build"
     bash scripts/build.sh "$preset"
-    ctest --preset "$preset" -j"$(nproc)" --output-on-failure | tail -n 3
-    test "${PIPESTATUS[0]}" -eq 0
+    run_tests "$preset"
 done
 
 echo "== windows build, tests under Wine"
@@ -22,6 +35,5 @@ export WINEPREFIX WINEDEBUG=-all WINEARCH=win64
 trap 'wineserver -k 2>/dev/null || true; wineserver -w 2>/dev/null || true; rm -rf "$WINEPREFIX"' EXIT
 wineserver -p
 cmake/toolchains/wine-run.sh --boot
-ctest --preset windows -j"$(nproc)" --output-on-failure | tail -n 3
-test "${PIPESTATUS[0]}" -eq 0
+run_tests windows
 echo "== windows part took $(($(date +%s) - started)) s"
