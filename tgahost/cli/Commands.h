@@ -26,7 +26,7 @@ bool WantsHelp(const std::vector<std::string>& args);
 
 int RunConvert(const Options& options, const std::vector<std::string>& args);
 int RunEstimate(const Options& options, const std::vector<std::string>& args);
-int RunInfo(const Options& options, const std::vector<std::string>& args);
 int RunPluginInfo(const Options& options, const std::vector<std::string>& args);
+int RunInfo(const Options& options, const std::vector<std::string>& args);
 
 }  // namespace tgahost::cli
