@@ -19,6 +19,8 @@ echo "== tgahost estimate 640 480"
 
 echo
 echo "== tgahost info $samples/*.tga"
+# The samples' names are our own: none begins with a dash. Listed bare, they keep the table narrow.
+# shellcheck disable=SC2035
 (cd "$samples" && "../bin/tgahost" info *.tga)
 
 echo
@@ -27,7 +29,8 @@ for tga in "$samples"/*.tga; do
     name=$(basename "$tga" .tga)
     "$tgahost" convert --no-progress "$tga" "$out/png/$name.png"
 done
-echo "$(ls "$out/png" | wc -l) PNG files in $out/png:"
+pngs=("$out"/png/*.png)
+echo "${#pngs[@]} PNG files in $out/png:"
 ls -C "$out/png"
 
 # The pixels are compared as the plug-in reads them back: as PAM where the original has alpha,
@@ -63,7 +66,7 @@ for tga in "$samples"/*.tga; do
         printf '%-28s %-6s %s\n' "$name.tga" "$mode" "$verdict"
     done
 done
-[ -n "$rle_flag" ] || echo "(run-length encoded saves come with the save options of 'convert')"
+[ -n "$rle_flag" ] || echo "(run-length encoded saves are left out: this convert has no --rle option)"
 
 echo
 echo "== TGA -> TGA through the plug-in: the depth read is the depth saved"

@@ -245,4 +245,29 @@ TEST(ConvertExport, AProfileThatPngRefusesCostsOnlyTheProfile) {
     EXPECT_NE(text.find("IEND"), std::string::npos);
 }
 
+// On a terminal the plug-in's progress reports draw a bar on stderr; the line is cleared when
+// the work is done. util-linux's script gives the program a terminal.
+TEST(ConvertProgress, ABarOnATerminalOnly) {
+    if (access("/usr/bin/script", X_OK) != 0) GTEST_SKIP() << "needs util-linux's script";
+    TempDir dir;
+    ASSERT_TRUE(
+        dir.Write("a.tga", TgaBuilder().Size(300, 300).Pixels(Bytes(300 * 300 * 3, 1)).Build()));
+    int status = -1;
+    std::string screen =
+        tgatest::Shell("/usr/bin/script -qfec '" + std::string(TGAHOST_PATH) + " convert " +
+                           dir.Path("a.tga") + " " + dir.Path("a.pam") + "' /dev/null",
+                       &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(screen.find("reading ["), std::string::npos) << screen;
+    EXPECT_NE(screen.find("100%"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("\r\033[K"), std::string::npos) << "the bar's line is cleared";
+
+    screen = tgatest::Shell("/usr/bin/script -qfec '" + std::string(TGAHOST_PATH) +
+                                " convert --no-progress " + dir.Path("a.tga") + " " +
+                                dir.Path("b.pam") + "' /dev/null",
+                            &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(screen.find("reading ["), std::string::npos) << "--no-progress draws none";
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 // PNGs of every colour type, read by ImageMagick, against Pillow's decoding of those PNGs.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <sstream>
 

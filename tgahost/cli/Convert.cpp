@@ -125,7 +125,8 @@ void Export(const Plugin& plugin, const ConvertSettings& settings, FileKind outK
 }
 
 // Where the save options are settled before a save; the host's options step belongs here. The
-// document holds the info record of a TGA source, or nothing.
+// document holds the info record of a TGA source, or nothing; the source tells the picture's
+// stored colour mode and the channels it is saved from.
 void PrepareSave(Host&, Document&, const ConvertSettings&, const ImageSource&) {}
 
 // Any picture in through the writer into a TGA file. A TGA source is read first, which leaves

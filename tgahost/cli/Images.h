@@ -51,7 +51,8 @@ inline constexpr int16_t kSourceFailed = -36;  // as the host's answer to a requ
 // be thrown: a source that fails keeps its message, and failed() stops the save.
 class ImageSource : public RowSource {
   public:
-    WriteImageInfo info;  // the rows and columns, and 3 or 4 channels
+    WriteImageInfo info;     // the rows and columns, and 3 or 4 channels
+    uint16_t colorMode = 3;  // the picture as stored: 1 grey, 2 indexed colour, 3 RGB
     // A row that cannot be had stops the save with the code of a failed read.
     int16_t TryRow(int row, uint8_t* pixels) override {
         Row(row, pixels);

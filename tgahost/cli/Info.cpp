@@ -12,6 +12,7 @@
 #include "tgahost/cli/Commands.h"
 #include "tgahost/cli/Interrupt.h"
 #include "tgahost/cli/ResultText.h"
+#include "tgahost/cli/RowConvert.h"
 #include "tgahost/cli/Session.h"
 #include "tgahost/cli/TgaFacts.h"
 #include "tgahost/kit/Read.h"
@@ -34,26 +35,26 @@ class DiscardingSink : public RowSink {
     void Chunk(int, int, const uint8_t*, size_t) override {}
 };
 
-struct Row {
+struct TableRow {
     std::string cells[9];
     std::string failure;
 };
 
 const char* ModeName(uint16_t mode) {
     switch (mode) {
-        case 1:
+        case kModeGrey:
             return "grey";
-        case 2:
+        case kModeIndexed:
             return "indexed";
-        case 3:
+        case kModeRgb:
             return "RGB";
         default:
             return "?";
     }
 }
 
-Row Describe(const Plugin& plugin, const std::string& path) {
-    Row row;
+TableRow Describe(const Plugin& plugin, const std::string& path) {
+    TableRow row;
     int fd = open(path.c_str(), O_RDONLY);
     if (fd < 0) {
         row.failure = std::string("cannot open: ") + std::strerror(errno);
@@ -79,7 +80,8 @@ Row Describe(const Plugin& plugin, const std::string& path) {
         return row;
     }
     std::string depth = header ? std::to_string(header->pixelDepth) : "?";
-    if (header && info.colorMode == 2) depth += "/" + std::to_string(header->mapEntryBits);
+    if (header && info.colorMode == kModeIndexed)
+        depth += "/" + std::to_string(header->mapEntryBits);
     row.cells[0] = ModeName(info.colorMode);
     row.cells[1] = std::to_string(info.columns) + " x " + std::to_string(info.rows);
     row.cells[2] = std::to_string(info.channels);
@@ -106,7 +108,7 @@ int RunInfo(const Options& options, const std::vector<std::string>& args) {
     Plugin plugin(options.pluginPath);
     static const char* const kHeadings[] = {"FILE", "MODE", "SIZE",   "CH",     "DEPTH",
                                             "RLE",  "ROWS", "PIXELS", "FOOTER", "PROFILE"};
-    std::vector<Row> rows;
+    std::vector<TableRow> rows;
     size_t widths[10] = {};
     for (int c = 0; c < 10; ++c)
         widths[c] = std::strlen(kHeadings[c]);

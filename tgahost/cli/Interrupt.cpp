@@ -18,6 +18,9 @@ constexpr int kExitInterrupted = 130;  // what shells report for a program ended
 extern "C" void OnInterrupt(int) {
     if (interrupted) {
         if (partialOutput[0] != '\0') unlink(partialOutput);
+        static const char kCancelled[] = "cancelled\n";
+        ssize_t ignored = write(STDERR_FILENO, kCancelled, sizeof kCancelled - 1);
+        (void)ignored;
         _exit(kExitInterrupted);
     }
     interrupted = 1;

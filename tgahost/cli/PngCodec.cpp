@@ -12,6 +12,7 @@ struct PngState {
     std::string error;
     std::vector<std::string> warnings;
     int width = 0, height = 0, channels = 0, passes = 1;
+    int storedType = 0;
 };
 
 namespace {
@@ -112,6 +113,7 @@ bool PngDecoder::Begin(FILE* file) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_init_io(png, file);
     png_read_info(png, info);
+    state_->storedType = png_get_color_type(png, info);
     png_set_expand(png);
     png_set_strip_16(png);
     png_set_gray_to_rgb(png);
@@ -134,6 +136,12 @@ int PngDecoder::channels() const {
 }
 int PngDecoder::passes() const {
     return state_->passes;
+}
+bool PngDecoder::grey() const {
+    return (state_->storedType & PNG_COLOR_MASK_COLOR) == 0;
+}
+bool PngDecoder::indexed() const {
+    return (state_->storedType & PNG_COLOR_MASK_PALETTE) != 0;
 }
 
 bool PngDecoder::Row(uint8_t* row) {

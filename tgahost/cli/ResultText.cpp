@@ -21,7 +21,7 @@ std::string DescribeResult(int16_t code) {
             words = "cancelled";
             break;
         case kErrBadParameters:
-            words = "an image kind or depth that cannot be read or written";
+            words = "an image kind or depth that the plug-in does not support";
             break;
         case kErrCannotRead:
             words = "not a readable TGA file";

@@ -3,12 +3,6 @@
 #include <cstring>
 
 namespace tgahost::cli {
-namespace {
-
-constexpr uint16_t kModeIndexed = 2;
-
-}  // namespace
-
 bool Convertible(const ReadInfo& info) {
     return info.rows > 0 && info.columns > 0 &&
            (info.channels == 1 || info.channels == 3 || info.channels == 4);

@@ -13,41 +13,44 @@
 namespace tgahost::cli {
 namespace {
 
-constexpr uint16_t kModeGrey = 1;
-constexpr uint16_t kModeIndexed = 2;
-
 const char* ModeName(uint16_t mode) {
     return mode == kModeGrey ? "grey" : mode == kModeIndexed ? "indexed colour" : "RGB colour";
 }
 
 // Collects the chunks of a read and checks at the end that every row came.
-class CountingSink : public ImageSink {
+template <typename Base>
+class CountingSink : public Base {
   public:
     void Start(const ReadInfo& info) override {
         info_ = info;
         if (!Convertible(info)) {
-            Fail("the plug-in described an image that cannot be converted");
+            this->Fail("the plug-in described an image that cannot be converted");
             return;
         }
         channels_ = ChannelsFor(info);
         rowBytes_ = size_t(info.columns) * size_t(channels_);
-        if (!failed()) Begin();
+        if (this->failed()) return;
+        try {
+            Begin();
+        } catch (const std::exception& error) {
+            this->Fail(error.what());
+        }
     }
     void Chunk(int top, int bottom, const uint8_t* rows, size_t rowBytes) override {
-        if (failed()) return;
+        if (this->failed()) return;
         if (top < 0 || bottom > info_.rows || top >= bottom) {
-            Fail("the plug-in delivered rows outside the image");
+            this->Fail("the plug-in delivered rows outside the image");
             return;
         }
         try {
             Place(top, bottom, rows, rowBytes);
             delivered_ += bottom - top;
         } catch (const std::exception& error) {
-            Fail(error.what());
+            this->Fail(error.what());
         }
     }
     void Finish() override {
-        if (failed()) throw std::runtime_error(failure());
+        if (this->failed()) throw std::runtime_error(this->failure());
         if (delivered_ != info_.rows) {
             throw std::runtime_error("the plug-in delivered " + std::to_string(delivered_) +
                                      " of " + std::to_string(info_.rows) + " rows");
@@ -83,7 +86,7 @@ class CountingSink : public ImageSink {
 
 // PAM, PPM and PGM: a text header, then rows top to bottom, so each chunk is written in place
 // at its own offset, whichever order the chunks come in.
-class NetpbmSink : public CountingSink {
+class NetpbmSink : public CountingSink<ImageSink> {
   public:
     NetpbmSink(FileKind kind, OutputFile& out) : kind_(kind), out_(out) {}
 
@@ -112,11 +115,7 @@ class NetpbmSink : public CountingSink {
                                    kind_ == FileKind::kPgm ? '5' : '6', info_.columns, info_.rows);
         }
         headerBytes_ = size_t(length);
-        try {
-            WriteAt(out_.fd(), header, headerBytes_, 0, out_.path());
-        } catch (const std::exception& error) {
-            Fail(error.what());
-        }
+        WriteAt(out_.fd(), header, headerBytes_, 0, out_.path());
     }
     void Place(int top, int bottom, const uint8_t* rows, size_t rowBytes) override {
         WriteAt(out_.fd(), Converted(bottom - top, rows, rowBytes),
@@ -134,7 +133,7 @@ class NetpbmSink : public CountingSink {
 // PNG takes its rows top to bottom. A read that delivers them in that order is encoded as it
 // comes; one that starts anywhere else (a file stored bottom up) is spooled in place and
 // encoded from the spool once it is complete.
-class PngSink : public CountingSink {
+class PngSink : public CountingSink<ImageSink> {
   public:
     PngSink(OutputFile& out, ProgressBar& progress) : out_(out), progress_(progress) {}
     ~PngSink() override {
@@ -208,9 +207,10 @@ class PngSink : public CountingSink {
 
 class SpoolSource : public ImageSource {
   public:
-    SpoolSource(const SpoolFile& spool, int rows, int columns, int channels) : spool_(spool) {
-        info.rows = int16_t(rows);
-        info.columns = int16_t(columns);
+    SpoolSource(const SpoolFile& spool, const ReadInfo& read, int channels) : spool_(spool) {
+        colorMode = read.colorMode;
+        info.rows = read.rows;
+        info.columns = read.columns;
         info.channels = uint16_t(channels);
     }
     void Row(int row, uint8_t* pixels) override {
@@ -226,54 +226,25 @@ class SpoolSource : public ImageSource {
     const SpoolFile& spool_;
 };
 
-class SpoolSinkImpl : public SpoolSink {
+class SpoolSinkImpl : public CountingSink<SpoolSink> {
   public:
     explicit SpoolSinkImpl(std::string directory) : directory_(std::move(directory)) {}
 
-    void Start(const ReadInfo& info) override {
-        info_ = info;
-        if (!Convertible(info)) {
-            Fail("the plug-in described an image that cannot be converted");
-            return;
-        }
-        channels_ = info.channels == 4 ? 4 : 3;
-        try {
-            spool_ = std::make_unique<SpoolFile>(directory_, size_t(info.columns) * channels_);
-        } catch (const std::exception& error) {
-            Fail(error.what());
-        }
-    }
-    void Chunk(int top, int bottom, const uint8_t* rows, size_t rowBytes) override {
-        if (failed() || top < 0 || bottom > info_.rows || top >= bottom) return;
-        try {
-            block_.resize(size_t(bottom - top) * spool_->rowBytes());
-            for (int r = 0; r < bottom - top; ++r) {
-                ConvertRow(info_, rows + size_t(r) * rowBytes,
-                           block_.data() + size_t(r) * spool_->rowBytes(), channels_);
-            }
-            spool_->Put(top, bottom - top, block_.data());
-            delivered_ += bottom - top;
-        } catch (const std::exception& error) {
-            Fail(error.what());
-        }
-    }
-    void Finish() override {
-        if (failed()) throw std::runtime_error(failure());
-        if (delivered_ != info_.rows)
-            throw std::runtime_error("the plug-in did not deliver every row");
-        block_ = {};
-    }
     std::unique_ptr<ImageSource> Source() override {
-        return std::make_unique<SpoolSource>(*spool_, info_.rows, info_.columns, channels_);
+        return std::make_unique<SpoolSource>(*spool_, info_, channels_);
     }
+
+  protected:
+    int ChannelsFor(const ReadInfo& info) override { return info.channels == 4 ? 4 : 3; }
+    void Begin() override { spool_ = std::make_unique<SpoolFile>(directory_, rowBytes_); }
+    void Place(int top, int bottom, const uint8_t* rows, size_t rowBytes) override {
+        spool_->Put(top, bottom - top, Converted(bottom - top, rows, rowBytes));
+    }
+    void Complete() override {}
 
   private:
     std::string directory_;
-    ReadInfo info_;
-    int channels_ = 3;
     std::unique_ptr<SpoolFile> spool_;
-    std::vector<uint8_t> block_;
-    int delivered_ = 0;
 };
 
 }  // namespace

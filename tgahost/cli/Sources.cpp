@@ -13,6 +13,7 @@
 #include "tgahost/cli/Images.h"
 #include "tgahost/cli/Interrupt.h"
 #include "tgahost/cli/PngCodec.h"
+#include "tgahost/cli/RowConvert.h"
 
 namespace tgahost::cli {
 namespace {
@@ -41,6 +42,7 @@ class PngSource : public ImageSource {
         info.rows = int16_t(decoder_.height());
         info.columns = int16_t(decoder_.width());
         info.channels = uint16_t(decoder_.channels());
+        colorMode = decoder_.grey() ? kModeGrey : decoder_.indexed() ? kModeIndexed : kModeRgb;
         if (decoder_.passes() > 1) Deinterlace(spoolDirectory, progress);
     }
     void Row(int row, uint8_t* pixels) override {
@@ -214,6 +216,7 @@ class NetpbmSource : public ImageSource {
         info.rows = int16_t(header.height);
         info.columns = int16_t(header.width);
         info.channels = uint16_t(depth_ == 2 || depth_ == 4 ? 4 : 3);
+        colorMode = depth_ <= 2 ? kModeGrey : kModeRgb;
     }
     ~NetpbmSource() override {
         if (fd_ >= 0) close(fd_);

@@ -15,9 +15,7 @@ constexpr int kHeaderDescriptor = 17;
 
 constexpr size_t kRecordSize = 54;
 constexpr int kRecordFooterOffset = 24;  // 0xFFFFFFFF without footer
-constexpr int kRecordBitsPerPixel = 47;
-constexpr int kRecordSignature = 48;  // "Vopt" in reading order
-constexpr int kRecordRle = 52;
+constexpr int kRecordSignature = 48;     // "Vopt" in reading order
 constexpr uint32_t kNoOffset = 0xFFFFFFFF;
 
 }  // namespace
@@ -41,8 +39,6 @@ std::optional<InfoRecordFacts> ReadInfoRecord(const std::vector<uint8_t>& record
         footerOffset = footerOffset << 8 | record[kRecordFooterOffset + i];
     InfoRecordFacts facts;
     facts.hasFooter = footerOffset != kNoOffset;
-    facts.bitsPerPixel = record[kRecordBitsPerPixel];
-    facts.rle = record[kRecordRle] != 0;
     return facts;
 }
 

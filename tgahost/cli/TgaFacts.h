@@ -8,14 +8,18 @@
 
 namespace tgahost::cli {
 
+inline constexpr uint8_t kFirstRleType = 9;    // image types from here on are run-length
+inline constexpr uint8_t kTopToBottom = 0x20;  // descriptor bit: top row stored first
+inline constexpr uint8_t kRightToLeft = 0x10;  // descriptor bit: rows stored right to left
+
 struct TgaHeader {
     uint8_t imageType = 0;     // 1 to 3, plus 8 when run-length encoded
     uint8_t mapEntryBits = 0;  // bits of a colour-map entry
     uint8_t pixelDepth = 0;    // bits per pixel
     uint8_t descriptor = 0;
-    bool rle() const { return imageType >= 9; }
-    bool topDown() const { return (descriptor & 0x20) != 0; }
-    bool rightToLeft() const { return (descriptor & 0x10) != 0; }
+    bool rle() const { return imageType >= kFirstRleType; }
+    bool topDown() const { return (descriptor & kTopToBottom) != 0; }
+    bool rightToLeft() const { return (descriptor & kRightToLeft) != 0; }
 };
 
 // The header of the open file, or nothing when it is shorter than a header.
@@ -23,9 +27,7 @@ std::optional<TgaHeader> ReadTgaHeader(int fd);
 
 // The info record, read by its stored layout: 54 bytes, signature "Vopt" at offset 48.
 struct InfoRecordFacts {
-    bool hasFooter = false;    // footerOffset (24) names a footer
-    uint8_t bitsPerPixel = 0;  // the save depth (47)
-    bool rle = false;          // rleCompression (52)
+    bool hasFooter = false;  // footerOffset (24) names a footer
 };
 
 // The record from the bytes of an options handle, or nothing when they are not the plug-in's.
