@@ -72,6 +72,7 @@ class TempFile {
     std::vector<intptr_t> others_;
 };
 
+// Only the program's tests use it, and the program is built for Linux only so far.
 #if !defined(_WIN32)
 // A temporary directory for tests of programs that make files of their own: files are named
 // in it, written, read and listed here, and the directory goes with everything in it.
