@@ -35,5 +35,7 @@ export WINEPREFIX WINEDEBUG=-all WINEARCH=win64
 trap 'wineserver -k 2>/dev/null || true; wineserver -w 2>/dev/null || true; rm -rf "$WINEPREFIX"' EXIT
 wineserver -p
 cmake/toolchains/wine-run.sh --boot
+# The windows test preset runs a failed test once more: on a loaded machine Wine now and then
+# fails to start a program at all. A test that really fails, fails twice.
 run_tests windows
 echo "== windows part took $(($(date +%s) - started)) s"
