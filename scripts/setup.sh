@@ -3,8 +3,13 @@
 # missing ones when run as root, otherwise names them and stops.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ libgtest-dev binutils libstb-dev python3-pil imagemagick netpbm libpng-dev
-          binutils-mingw-w64-x86-64)
+packages=(cmake ninja-build g++ libgtest-dev binutils imagemagick python3-pil netpbm libstb-dev binutils-mingw-w64-x86-64 libpng-dev)
+# "setup.sh windows": the cross compiler for the Windows DLL, GoogleTest's sources to build for
+# it, and Wine to run its tests.
+windows_packages=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest wine wine64)
+if [ "${1:-}" = windows ]; then
+    packages=("${windows_packages[@]}")
+fi
 
 missing=()
 for package in "${packages[@]}"; do

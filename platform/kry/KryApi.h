@@ -3,8 +3,10 @@
 // information.
 #pragma once
 
-#if defined(_WIN32)
-#define KRY_API
+#if defined(_WIN32) && defined(tgakry_EXPORTS)
+#define KRY_API __declspec(dllexport)
+#elif defined(_WIN32)
+#define KRY_API __declspec(dllimport)
 #else
 #define KRY_API __attribute__((visibility("default")))
 #endif

@@ -1,6 +1,5 @@
 // The module's dynamic symbol table: the entry point and the exported abstract class, nothing
 // else of ours.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,8 +7,37 @@
 #include <set>
 #include <string>
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
+
 namespace {
 
+#if defined(_WIN32)
+// The names in the DLL's export table, read from its image as the loader mapped it.
+std::set<std::string> DefinedDynamicSymbols(const std::string& path) {
+    std::set<std::string> names;
+    HMODULE module = LoadLibraryA(path.c_str());
+    if (module == nullptr) return names;
+    auto* base = reinterpret_cast<const uint8_t*>(module);
+    auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS64*>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& entry =
+        nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+    if (entry.Size != 0) {
+        auto* exports =
+            reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(base + entry.VirtualAddress);
+        auto* nameOffsets = reinterpret_cast<const DWORD*>(base + exports->AddressOfNames);
+        for (DWORD i = 0; i < exports->NumberOfNames; ++i) {
+            names.insert(reinterpret_cast<const char*>(base + nameOffsets[i]));
+        }
+    }
+    FreeLibrary(module);
+    return names;
+}
+#else
 std::set<std::string> DefinedDynamicSymbols(const std::string& path) {
     std::string command = "nm -D --defined-only --format=posix '" + path + "'";
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
@@ -22,6 +50,7 @@ std::set<std::string> DefinedDynamicSymbols(const std::string& path) {
     }
     return names;
 }
+#endif
 
 TEST(Exports, EntryPointAndTheAbstractSession) {
     std::set<std::string> names = DefinedDynamicSymbols(TGA_PLUGIN_PATH);
@@ -49,11 +78,36 @@ TEST(Exports, EntryPointAndTheAbstractSession) {
         "_ZTI9RQSession",
         "_ZTS9RQSession",
     };
+#if defined(_WIN32)
+    // Here the type information refers to the type's name inside the module, unexported.
+    std::set<std::string> exported = expected;
+    exported.erase("_ZTS9RQSession");
+    EXPECT_EQ(names, exported);
+#else
     EXPECT_EQ(names, expected);
+#endif
 }
 
 // After the destructor's two entries (never called through the table of an abstract class) the
 // table holds the pure virtual operation, which reaches the run time's pure-call handler.
+#if defined(_WIN32)
+TEST(Exports, SessionTableEndsInThePureCall) {
+    HMODULE module = LoadLibraryA(TGA_PLUGIN_PATH);
+    ASSERT_NE(module, nullptr);
+    auto** table = reinterpret_cast<void**>(GetProcAddress(module, "_ZTV9RQSession"));
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table[0], nullptr);
+    EXPECT_EQ(table[1], reinterpret_cast<void*>(GetProcAddress(module, "_ZTI9RQSession")));
+    // The run time is linked into the DLL, and its pure-call handler with it, unexported: the
+    // slot holds an address inside the module's own image.
+    auto* base = reinterpret_cast<const uint8_t*>(module);
+    auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS64*>(
+        base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
+    auto* slot = static_cast<const uint8_t*>(table[4]);
+    EXPECT_TRUE(slot >= base && slot < base + nt->OptionalHeader.SizeOfImage) << table[4];
+    FreeLibrary(module);
+}
+#else
 TEST(Exports, SessionTableEndsInThePureCall) {
     void* module = dlopen(TGA_PLUGIN_PATH, RTLD_NOW | RTLD_NOLOAD);
     if (module == nullptr) module = dlopen(TGA_PLUGIN_PATH, RTLD_NOW);
@@ -66,5 +120,6 @@ TEST(Exports, SessionTableEndsInThePureCall) {
     EXPECT_EQ(table[4], dlsym(RTLD_DEFAULT, "__cxa_pure_virtual"));
     dlclose(module);
 }
+#endif
 
 }  // namespace

@@ -1,10 +1,11 @@
-// The file primitives and field readers on real descriptors.
-#include <fcntl.h>
+// The file primitives and field readers on real files of the system.
 #include <gtest/gtest.h>
+
+#if !defined(_WIN32)
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <csignal>
+#endif
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@ using tgatest::kErrBadParameters;
 using tgatest::kErrEof;
 using tgatest::kErrIo;
 
+using tgatest::Access;
 using tgatest::TempFile;
 
 // Globals whose record names the file, as the field readers find it.
@@ -50,18 +52,18 @@ TEST(FileLength, MeasuresTheLowThirtyTwoBits) {
 TEST(FileLength, LargeSparseFiles) {
     struct Case {
         const char* why;
-        off_t size;
+        int64_t size;
         int16_t code;
         uint32_t length;
     };
     const Case cases[] = {
-        {"4 GiB + 5 reports 5", (off_t(1) << 32) + 5, 0, 5},
-        {"low 32 bits 0xFFFFFFFF is the failure value", (off_t(1) << 33) - 1, kErrIo, 0},
+        {"4 GiB + 5 reports 5", (int64_t(1) << 32) + 5, 0, 5},
+        {"low 32 bits 0xFFFFFFFF is the failure value", (int64_t(1) << 33) - 1, kErrIo, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         TempFile file;
-        if (ftruncate(int(file.handle()), c.size) != 0) GTEST_SKIP() << "no sparse files here";
+        if (!file.Resize(c.size)) GTEST_SKIP() << "no sparse files here";
         uint32_t length = 99;
         EXPECT_EQ(tga::GetFileLength(file.handle(), &length), c.code);
         EXPECT_EQ(length, c.length);
@@ -74,7 +76,7 @@ TEST(SeekFile, ModesAndDistances) {
         int16_t mode;
         uint32_t offset;
         int16_t code;
-        off_t position;  // from a start at 4 in a 10-byte file
+        int64_t position;  // from a start at 4 in a 10-byte file
     };
     const Case cases[] = {
         {"from the start", tga::kSeekFromStart, 2, 0, 2},
@@ -89,7 +91,7 @@ TEST(SeekFile, ModesAndDistances) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         TempFile file(std::vector<uint8_t>(10, 0));
-        lseek(int(file.handle()), 4, SEEK_SET);
+        file.Seek(4);
         EXPECT_EQ(tga::SeekFile(file.handle(), c.mode, c.offset), c.code);
         EXPECT_EQ(file.position(), c.position);
     }
@@ -108,11 +110,10 @@ TEST(ReadExact, FullShortAndFailedReads) {
     EXPECT_EQ(bytes[0], 3);
     EXPECT_EQ(file.position(), 3);
 
-    int directory = open("/tmp", O_RDONLY | O_DIRECTORY);
     count = 5;
-    EXPECT_EQ(tga::ReadExact(directory, &count, bytes), kErrIo);
+    EXPECT_EQ(tga::ReadExact(file.OpenAgain(Access::kWrite), &count, bytes), kErrIo)
+        << "a handle that cannot read";
     EXPECT_EQ(count, 5u) << "a failed call keeps the count asked for";
-    close(directory);
 }
 
 TEST(WriteExact, FullShortAndFailedWrites) {
@@ -122,12 +123,14 @@ TEST(WriteExact, FullShortAndFailedWrites) {
     EXPECT_EQ(tga::WriteExact(file.handle(), &count, bytes), 0);
     EXPECT_EQ(count, 20u);
 
-    int readOnly = open("/dev/null", O_RDONLY);
     count = 20;
-    EXPECT_EQ(tga::WriteExact(readOnly, &count, bytes), kErrIo);
+    EXPECT_EQ(tga::WriteExact(file.OpenAgain(Access::kRead), &count, bytes), kErrIo)
+        << "a handle that cannot write";
     EXPECT_EQ(count, 20u);
-    close(readOnly);
 
+#if defined(_WIN32)
+    GTEST_SKIP() << "Windows has no per-process file-size limit to cut a write short";
+#else
     // A file-size limit makes the system complete a write only in part.
     rlimit saved;
     getrlimit(RLIMIT_FSIZE, &saved);
@@ -141,6 +144,7 @@ TEST(WriteExact, FullShortAndFailedWrites) {
     std::signal(SIGXFSZ, previous);
     EXPECT_EQ(code, kErrIo) << "a short write is a failure";
     EXPECT_EQ(count, 10u) << "count is the bytes written";
+#endif
 }
 
 TEST(FieldReaders, LittleEndianWithoutSignExtension) {
@@ -174,7 +178,7 @@ TEST(FieldReaders, FailuresAreSticky) {
     tga::ReadU32(&reader.globals);
     EXPECT_EQ(reader.globals.result, kErrEof) << "only three bytes were left";
 
-    lseek(int(file.handle()), 0, SEEK_SET);
+    file.Rewind();
     EXPECT_EQ(tga::ReadU8(&reader.globals), 1);
     EXPECT_EQ(reader.globals.result, kErrEof) << "a later success does not clear it";
 

@@ -38,7 +38,8 @@ TEST(PluginLoader, RefusesModulesWithAMissingOrWrongList) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.module);
-        std::string path = std::string(TGA_REFUSED_MODULE_DIR) + "/refused_" + c.module + ".so";
+        std::string path =
+            std::string(TGA_REFUSED_MODULE_DIR) + "/refused_" + c.module + TGA_MODULE_SUFFIX;
         try {
             tgahost::Plugin plugin(path);
             ADD_FAILURE() << "loaded";
@@ -79,6 +80,7 @@ TEST(PropertyList, DecodingStopsAtTheEndOfTheBytes) {
     EXPECT_FALSE(tgahost::DecodePropertyList(huge.data(), huge.size(), &list, &error));
 }
 
+#if defined(TGA_HOST_PROGRAM)
 std::string Output(const std::string& command) {
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
     std::string text;
@@ -108,5 +110,6 @@ TEST(PluginInfo, PrintsTheDecodedList) {
         EXPECT_NE(text.find(line), std::string::npos) << line << "in:\n" << text;
     }
 }
+#endif
 
 }  // namespace

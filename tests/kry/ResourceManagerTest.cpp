@@ -1,6 +1,5 @@
 #include "platform/kry/OS_ResourceManager.h"
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -17,13 +16,9 @@ using krycore::utility::ScopedPtr;
 using kryui::utility::OS_ResourceManager;
 using kryui::utility::ResourceManager;
 
-// The plug-in's instance handle is the address at which the loader placed it.
+// The plug-in's instance handle, as the host's loader reports it.
 platform::os::ModuleInstance PluginInstance() {
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(tgatest::LoadedPlugin().entry()), &info) == 0) {
-        return nullptr;
-    }
-    return info.dli_fbase;
+    return tgatest::LoadedPlugin().instance();
 }
 
 TEST(OS_ResourceManager, ReadsTheLayoutScriptOfTheLoadedPlugin) {

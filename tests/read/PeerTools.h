@@ -21,7 +21,13 @@ inline constexpr const char* kPamToTga = "/usr/bin/pamtotga";
 inline constexpr const char* kTgaToPpm = "/usr/bin/tgatoppm";
 
 inline bool Executable(const char* path) {
+#if defined(_WIN32)
+    // The peers are Linux programs, which a Windows test cannot start.
+    static_cast<void>(path);
+    return false;
+#else
     return access(path, X_OK) == 0;
+#endif
 }
 
 inline bool PillowPresent() {

@@ -100,16 +100,16 @@ TEST(ReadStart, WhichFilesAreTaken) {
 TEST(ReadStart, FilesOfTwoGigabytesOrMoreAreRefused) {
     struct Case {
         const char* why;
-        off_t size;
+        int64_t size;
     };
     const Case cases[] = {
-        {"2 GiB reads as a negative size", off_t(1) << 31},
-        {"4 GiB + 100 would wrap to a small readable size", (off_t(1) << 32) + 100},
+        {"2 GiB reads as a negative size", int64_t(1) << 31},
+        {"4 GiB + 100 would wrap to a small readable size", (int64_t(1) << 32) + 100},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         tgatest::TempFile file(Grey(10, 10));
-        if (ftruncate(int(file.handle()), c.size) != 0) GTEST_SKIP() << "no sparse files here";
+        if (!file.Resize(c.size)) GTEST_SKIP() << "no sparse files here";
         ReadOutcome outcome = ReadThroughHost(file);
         EXPECT_EQ(outcome.code, kErrCannotRead);
         ExpectNothingHeld(outcome);

@@ -1,8 +1,10 @@
 // Files that the plug-in writes, read back by decoders that no one here wrote: stb_image,
 // Pillow and ImageMagick must each see exactly the pixels the host gave.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
+#if !defined(_WIN32)
+#include <sys/wait.h>
+#endif
 
 #include <cstdlib>
 #include <functional>
@@ -68,7 +70,21 @@ Bytes ExpectedRgba(const Picture& picture, int bits) {
 }
 
 bool CanRun(const char* path) {
+#if defined(_WIN32)
+    // The peers are Linux programs, which a Windows test cannot start.
+    static_cast<void>(path);
+    return false;
+#else
     return access(path, X_OK) == 0;
+#endif
+}
+
+int ExitCode(int status) {
+#if defined(_WIN32)
+    return status;
+#else
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
 }
 
 class PeerReaders : public ::testing::Test {
@@ -127,7 +143,7 @@ TEST_F(PeerReaders, Pillow) {
             " " +
             file.path() + " " + out.path();
         const int status = std::system(command.c_str());
-        if (WIFEXITED(status) && WEXITSTATUS(status) == kNoPillow) GTEST_SKIP() << "no Pillow";
+        if (ExitCode(status) == kNoPillow) GTEST_SKIP() << "no Pillow";
         ASSERT_EQ(status, 0);
         EXPECT_EQ(out.Contents(), expected);
     });
