@@ -9,6 +9,7 @@
 #include "tgahost/cli/Commands.h"
 #include "tgahost/cli/Images.h"
 #include "tgahost/cli/Interrupt.h"
+#include "tgahost/cli/PngCodec.h"
 #include "tgahost/cli/ResultText.h"
 #include "tgahost/cli/Session.h"
 #include "tgahost/kit/Read.h"
@@ -98,6 +99,9 @@ void PrintUsage(FILE* out) {
         std::fprintf(out, "  %-16s %s\n", name.c_str(), option.help);
     }
     std::fprintf(out, "  %-16s %s\n", "-h, --help", "this text");
+    if (!PngAvailable()) {
+        std::fprintf(out, "\n%s: .png files can be neither read nor written.\n", kPngMissing);
+    }
 }
 
 // The settings from the command line, or a message in words.
@@ -151,7 +155,7 @@ void Export(const Plugin& plugin, const ConvertSettings& settings, FileKind outK
     Host host(plugin.entry());
     ConnectHost(host, progress, [&sink] { return sink->failed(); });
     Instance instance;
-    int16_t result = ReadImage(host, instance, in.fd(), *sink, nullptr);
+    int16_t result = ReadImage(host, instance, in.file(), *sink, nullptr);
     host.Release(instance);
     Document document;
     KeepOptions(host, document);
@@ -211,7 +215,7 @@ void Save(const Plugin& plugin, const ConvertSettings& settings, FileKind inKind
         spool = MakeSpoolSink(directory);
         ConnectHost(host, progress, [&spool] { return spool->failed(); });
         Instance instance;
-        int16_t result = ReadImage(host, instance, in.fd(), *spool, nullptr);
+        int16_t result = ReadImage(host, instance, in.file(), *spool, nullptr);
         host.Release(instance);
         KeepOptions(host, document);
         if (Interrupted()) throw Cancelled{};
@@ -227,7 +231,7 @@ void Save(const Plugin& plugin, const ConvertSettings& settings, FileKind inKind
     PrepareSave(host, document, settings, *source);
     ConnectHost(host, progress, [&source] { return source->failed(); });
     Instance instance;
-    int16_t result = WriteImage(host, instance, out.fd(), source->info, *source, document);
+    int16_t result = WriteImage(host, instance, out.file(), source->info, *source, document);
     host.Release(instance);
     EndSession(host, document);
     if (Interrupted()) throw Cancelled{};
@@ -263,6 +267,10 @@ int RunConvert(const Options& options, const std::vector<std::string>& args) {
     if (!problem.empty()) {
         std::fprintf(stderr, "tgahost convert: %s\n", problem.c_str());
         return kExitUsage;
+    }
+    if ((inKind == FileKind::kPng || outKind == FileKind::kPng) && !PngAvailable()) {
+        std::fprintf(stderr, "tgahost convert: %s (use .pam, .ppm or .pgm)\n", kPngMissing);
+        return kExitFailure;
     }
     Plugin plugin(options.pluginPath);
     if (outKind == FileKind::kTga) {

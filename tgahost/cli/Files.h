@@ -6,11 +6,14 @@
 #include <cstdint>
 #include <string>
 
+#include "tgahost/cli/System.h"
+
 namespace tgahost::cli {
 
 // Whole reads and writes at an offset; both throw std::runtime_error naming `what`.
-void WriteAt(int fd, const void* bytes, size_t size, uint64_t offset, const std::string& what);
-void ReadAt(int fd, void* bytes, size_t size, uint64_t offset, const std::string& what);
+void WriteAt(sys::File file, const void* bytes, size_t size, uint64_t offset,
+             const std::string& what);
+void ReadAt(sys::File file, void* bytes, size_t size, uint64_t offset, const std::string& what);
 
 // The directory that holds `path`: "." for a bare name.
 std::string DirectoryOf(const std::string& path);
@@ -23,10 +26,10 @@ class InputFile {
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
 
-    int fd() const { return fd_; }
+    sys::File file() const { return file_; }
 
   private:
-    int fd_;
+    sys::File file_;
 };
 
 // The output of a command. Nothing appears at `path` until Commit; destroyed uncommitted, the
@@ -38,7 +41,7 @@ class OutputFile {
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    int fd() const { return fd_; }
+    sys::File file() const { return file_; }
     const std::string& path() const { return path_; }
     // Closes the file and puts it in its place; throws when either fails.
     void Commit();
@@ -46,7 +49,7 @@ class OutputFile {
   private:
     std::string path_;
     std::string temporary_;
-    int fd_ = -1;
+    sys::File file_ = sys::kNoFile;
 };
 
 // Rows of a fixed size kept on disk beside the output, not in memory: an image of 30000 x 30000
@@ -65,7 +68,7 @@ class SpoolFile {
     void Get(int row, uint8_t* bytes) const;
 
   private:
-    int fd_ = -1;
+    sys::File file_ = sys::kNoFile;
     size_t rowBytes_;
 };
 

@@ -1,9 +1,5 @@
 // tgahost info: what the plug-in reports for each file, one row of a table per file.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -14,6 +10,7 @@
 #include "tgahost/cli/ResultText.h"
 #include "tgahost/cli/RowConvert.h"
 #include "tgahost/cli/Session.h"
+#include "tgahost/cli/System.h"
 #include "tgahost/cli/TgaFacts.h"
 #include "tgahost/kit/Read.h"
 #include "tgahost/kit/Write.h"
@@ -55,20 +52,20 @@ const char* ModeName(uint16_t mode) {
 
 TableRow Describe(const Plugin& plugin, const std::string& path) {
     TableRow row;
-    int fd = open(path.c_str(), O_RDONLY);
-    if (fd < 0) {
-        row.failure = std::string("cannot open: ") + std::strerror(errno);
+    sys::File file = sys::OpenToRead(path);
+    if (file == sys::kNoFile) {
+        row.failure = "cannot open: " + sys::LastError();
         return row;
     }
-    std::optional<TgaHeader> header = ReadTgaHeader(fd);
+    std::optional<TgaHeader> header = ReadTgaHeader(file);
     Host host(plugin.entry());
     ProgressBar progress(path, true);
     ConnectHost(host, progress);
     Instance instance;
     ReadInfo info;
     DiscardingSink sink;
-    int16_t result = ReadImage(host, instance, fd, sink, &info);
-    close(fd);
+    int16_t result = ReadImage(host, instance, file, sink, &info);
+    sys::Close(file);
     host.Release(instance);
     std::optional<InfoRecordFacts> record = ReadInfoRecord(OptionsBytes(host));
     Document document;

@@ -1,27 +1,23 @@
 #include "tgahost/cli/Interrupt.h"
 
-#include <limits.h>
-#include <unistd.h>
-
 #include <csignal>
 #include <cstring>
+
+#include "tgahost/cli/System.h"
 
 namespace tgahost::cli {
 namespace {
 
 volatile std::sig_atomic_t interrupted = 0;
-// Kept as plain bytes: the signal handler may only read memory, never a std::string.
-char partialOutput[PATH_MAX] = {};
+// Kept as plain bytes: the handler may only read memory, never a std::string.
+char partialOutput[4096] = {};
 
 constexpr int kExitInterrupted = 130;  // what shells report for a program ended by SIGINT
 
-extern "C" void OnInterrupt(int) {
+void OnInterrupt() {
     if (interrupted) {
-        if (partialOutput[0] != '\0') unlink(partialOutput);
-        static const char kCancelled[] = "cancelled\n";
-        ssize_t ignored = write(STDERR_FILENO, kCancelled, sizeof kCancelled - 1);
-        (void)ignored;
-        _exit(kExitInterrupted);
+        if (partialOutput[0] != '\0') sys::RemoveAtOnce(partialOutput);
+        sys::ExitAtOnce("cancelled\n", kExitInterrupted);
     }
     interrupted = 1;
 }
@@ -29,11 +25,7 @@ extern "C" void OnInterrupt(int) {
 }  // namespace
 
 void WatchInterrupts() {
-    struct sigaction action {};
-    action.sa_handler = OnInterrupt;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    sys::OnInterrupt(OnInterrupt);
 }
 
 bool Interrupted() {
@@ -41,7 +33,7 @@ bool Interrupted() {
 }
 
 void RemoveOnSecondInterrupt(const std::string& path) {
-    // Cleared first, so that a signal in between never sees half a path.
+    // Cleared first, so that an interrupt in between never sees half a path.
     partialOutput[0] = '\0';
     if (path.empty() || path.size() >= sizeof partialOutput) return;
     std::memcpy(partialOutput + 1, path.c_str() + 1, path.size());

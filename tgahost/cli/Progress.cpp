@@ -1,8 +1,8 @@
 #include "tgahost/cli/Progress.h"
 
-#include <unistd.h>
-
 #include <cstdio>
+
+#include "tgahost/cli/System.h"
 
 namespace tgahost::cli {
 namespace {
@@ -12,7 +12,7 @@ constexpr int kCells = 40;
 }  // namespace
 
 ProgressBar::ProgressBar(std::string label, bool enabled)
-    : label_(std::move(label)), enabled_(enabled && isatty(STDERR_FILENO) == 1) {}
+    : label_(std::move(label)), enabled_(enabled && sys::ErrorsGoToTerminal()) {}
 
 ProgressBar::~ProgressBar() {
     if (drawn_) std::fputs("\r\033[K", stderr);

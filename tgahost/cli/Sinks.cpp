@@ -1,6 +1,4 @@
 // The ends of a read: PNG, PAM, PPM and PGM files, and the spool that feeds a save.
-#include <unistd.h>
-
 #include <cstdio>
 #include <stdexcept>
 #include <vector>
@@ -115,10 +113,10 @@ class NetpbmSink : public CountingSink<ImageSink> {
                                    kind_ == FileKind::kPgm ? '5' : '6', info_.columns, info_.rows);
         }
         headerBytes_ = size_t(length);
-        WriteAt(out_.fd(), header, headerBytes_, 0, out_.path());
+        WriteAt(out_.file(), header, headerBytes_, 0, out_.path());
     }
     void Place(int top, int bottom, const uint8_t* rows, size_t rowBytes) override {
-        WriteAt(out_.fd(), Converted(bottom - top, rows, rowBytes),
+        WriteAt(out_.file(), Converted(bottom - top, rows, rowBytes),
                 size_t(bottom - top) * rowBytes_, headerBytes_ + uint64_t(top) * rowBytes_,
                 out_.path());
     }
@@ -143,8 +141,7 @@ class PngSink : public CountingSink<ImageSink> {
   protected:
     int ChannelsFor(const ReadInfo& info) override { return info.channels; }
     void Begin() override {
-        int fd = dup(out_.fd());
-        file_ = fd < 0 ? nullptr : fdopen(fd, "wb");
+        file_ = sys::StreamOn(out_.file(), "wb");
         if (file_ == nullptr) {
             Fail("cannot write " + out_.path());
             return;

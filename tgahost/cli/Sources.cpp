@@ -1,8 +1,4 @@
 // The pictures that a save can start from: PNG, PAM, PPM and PGM files.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -186,21 +182,12 @@ NetpbmHeader ReadNetpbmHeader(FILE* file, const std::string& path) {
 // or two channels are grey and grey with alpha.
 class NetpbmSource : public ImageSource {
   public:
-    explicit NetpbmSource(const std::string& path) : path_(path) {
-        FILE* file = std::fopen(path.c_str(), "rb");
-        if (file == nullptr)
-            throw std::runtime_error("cannot open " + path + ": " + std::strerror(errno));
-        NetpbmHeader header;
-        try {
-            header = ReadNetpbmHeader(file, path);
-        } catch (...) {
-            std::fclose(file);
-            throw;
-        }
-        struct stat status {};
-        fd_ = dup(fileno(file));
-        std::fclose(file);
-        if (fd_ < 0 || fstat(fd_, &status) != 0) throw std::runtime_error("cannot read " + path);
+    explicit NetpbmSource(const std::string& path) : path_(path), file_(path) {
+        const int64_t size = sys::SizeOf(file_.file());
+        std::unique_ptr<FILE, int (*)(FILE*)> stream{sys::StreamOn(file_.file(), "rb"),
+                                                     std::fclose};
+        if (size < 0 || stream == nullptr) throw std::runtime_error("cannot read " + path);
+        const NetpbmHeader header = ReadNetpbmHeader(stream.get(), path);
         CheckSize(path, header.width, header.height);
         depth_ = int(header.depth);
         maxval_ = int(header.maxval);
@@ -208,8 +195,8 @@ class NetpbmSource : public ImageSource {
         dataOffset_ = header.dataOffset;
         const uint64_t rowBytes =
             uint64_t(header.width) * uint64_t(depth_) * uint64_t(sampleBytes_);
-        const uint64_t size = uint64_t(status.st_size);
-        if (dataOffset_ > size || uint64_t(header.height) * rowBytes > size - dataOffset_) {
+        if (dataOffset_ > uint64_t(size) ||
+            uint64_t(header.height) * rowBytes > uint64_t(size) - dataOffset_) {
             throw std::runtime_error(path + " ends before its pixels are complete");
         }
         raw_.resize(size_t(rowBytes));
@@ -218,14 +205,11 @@ class NetpbmSource : public ImageSource {
         info.channels = uint16_t(depth_ == 2 || depth_ == 4 ? 4 : 3);
         colorMode = depth_ <= 2 ? kModeGrey : kModeRgb;
     }
-    ~NetpbmSource() override {
-        if (fd_ >= 0) close(fd_);
-    }
-
     void Row(int row, uint8_t* pixels) override {
         if (failed()) return;
         try {
-            ReadAt(fd_, raw_.data(), raw_.size(), dataOffset_ + uint64_t(row) * raw_.size(), path_);
+            ReadAt(file_.file(), raw_.data(), raw_.size(),
+                   dataOffset_ + uint64_t(row) * raw_.size(), path_);
         } catch (const std::exception& error) {
             Fail(error.what());
             return;
@@ -249,7 +233,7 @@ class NetpbmSource : public ImageSource {
 
   private:
     std::string path_;
-    int fd_ = -1;
+    InputFile file_;
     int depth_ = 3, maxval_ = 255, sampleBytes_ = 1;
     uint64_t dataOffset_ = 0;
     std::vector<uint8_t> raw_;

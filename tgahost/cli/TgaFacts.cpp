@@ -1,7 +1,5 @@
 #include "tgahost/cli/TgaFacts.h"
 
-#include <unistd.h>
-
 #include <cstring>
 
 namespace tgahost::cli {
@@ -20,9 +18,9 @@ constexpr uint32_t kNoOffset = 0xFFFFFFFF;
 
 }  // namespace
 
-std::optional<TgaHeader> ReadTgaHeader(int fd) {
+std::optional<TgaHeader> ReadTgaHeader(sys::File file) {
     uint8_t bytes[kHeaderSize];
-    if (pread(fd, bytes, sizeof bytes, 0) != ssize_t(sizeof bytes)) return std::nullopt;
+    if (sys::ReadAt(file, bytes, sizeof bytes, 0) != int64_t(sizeof bytes)) return std::nullopt;
     TgaHeader header;
     header.imageType = bytes[kHeaderImageType];
     header.mapEntryBits = bytes[kHeaderEntryBits];

@@ -6,6 +6,8 @@
 #include <optional>
 #include <vector>
 
+#include "tgahost/cli/System.h"
+
 namespace tgahost::cli {
 
 inline constexpr uint8_t kFirstRleType = 9;    // image types from here on are run-length
@@ -23,7 +25,7 @@ struct TgaHeader {
 };
 
 // The header of the open file, or nothing when it is shorter than a header.
-std::optional<TgaHeader> ReadTgaHeader(int fd);
+std::optional<TgaHeader> ReadTgaHeader(sys::File file);
 
 // The info record, read by its stored layout: 54 bytes, signature "Vopt" at offset 48.
 struct InfoRecordFacts {

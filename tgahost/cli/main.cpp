@@ -1,7 +1,4 @@
 // tgahost: drives the Targa format plug-in from the command line, as the real host would.
-#include <unistd.h>
-
-#include <climits>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -9,6 +6,7 @@
 
 #include "tgahost/cli/Commands.h"
 #include "tgahost/cli/Interrupt.h"
+#include "tgahost/cli/System.h"
 
 namespace tgahost::cli {
 namespace {
@@ -31,20 +29,16 @@ void PrintUsage(FILE* out) {
     for (const Command& command : kCommands) {
         std::fprintf(out, "  %-10s %s\n", command.name, command.summary);
     }
-    std::fputs(
-        "\n"
-        "options:\n"
-        "  --plugin PATH  the plug-in module (default: targa_format.so beside tgahost)\n"
-        "  -h, --help     this text; 'tgahost COMMAND --help' for a command's own\n",
-        out);
+    std::fprintf(out,
+                 "\n"
+                 "options:\n"
+                 "  --plugin PATH  the plug-in module (default: %s beside tgahost)\n"
+                 "  -h, --help     this text; 'tgahost COMMAND --help' for a command's own\n",
+                 sys::kPluginFileName);
 }
 
 std::string DefaultPluginPath() {
-    char self[PATH_MAX];
-    ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (length <= 0) return "targa_format.so";
-    std::string path(self, size_t(length));
-    return path.substr(0, path.rfind('/') + 1) + "targa_format.so";
+    return sys::ProgramDirectory() + sys::kPluginFileName;
 }
 
 }  // namespace
