@@ -1,0 +1,133 @@
+// The program's own files, in this process, on either system: the output appears only when it
+// is complete and then replaces what was there, and the spool leaves nothing behind.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "tgahost/cli/Files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tgahost::cli::DirectoryOf;
+using tgahost::cli::InputFile;
+using tgahost::cli::OutputFile;
+using tgahost::cli::ReadAt;
+using tgahost::cli::SpoolFile;
+using tgahost::cli::WriteAt;
+
+// A fresh directory of the test's own, removed with everything in it.
+class Directory {
+  public:
+    Directory() {
+        const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+        path_ = fs::temp_directory_path() / ("tgahost-files-" + std::string(test->name()) + "-" +
+                                             std::to_string(std::random_device()()));
+        fs::create_directory(path_);
+    }
+    ~Directory() { fs::remove_all(path_); }
+
+    std::string Path(const std::string& name) const { return (path_ / name).string(); }
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        for (const fs::directory_entry& entry : fs::directory_iterator(path_))
+            names.push_back(entry.path().filename().string());
+        return names;
+    }
+    void Write(const std::string& name, const std::string& text) const {
+        std::ofstream(Path(name), std::ios::binary) << text;
+    }
+    std::string Read(const std::string& name) const {
+        std::ifstream in(Path(name), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+  private:
+    fs::path path_;
+};
+
+TEST(OutputFile, AppearsOnlyWhenCommittedAndReplacesWhatWasThere) {
+    Directory dir;
+    dir.Write("out.pam", "old");
+    OutputFile out(dir.Path("out.pam"));
+    WriteAt(out.file(), "new bytes", 9, 0, out.path());
+    EXPECT_EQ(dir.Read("out.pam"), "old") << "the old file stays until the new one is whole";
+    out.Commit();
+    EXPECT_EQ(dir.Read("out.pam"), "new bytes");
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.pam"}) << "no partial file left";
+}
+
+TEST(OutputFile, UncommittedLeavesNothingAndTheOldFileAlone) {
+    Directory dir;
+    dir.Write("out.tga", "old");
+    {
+        OutputFile out(dir.Path("out.tga"));
+        WriteAt(out.file(), "partial", 7, 0, out.path());
+    }
+    EXPECT_EQ(dir.Read("out.tga"), "old");
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.tga"});
+}
+
+TEST(SpoolFile, KeepsRowsPutInAnyOrderAndLeavesNothing) {
+    Directory dir;
+    {
+        SpoolFile spool(dir.Path(""), 4);
+        spool.Put(2, 1, reinterpret_cast<const uint8_t*>("CCCC"));
+        spool.Put(0, 2, reinterpret_cast<const uint8_t*>("AAAABBBB"));
+        const char* expected[] = {"AAAA", "BBBB", "CCCC"};
+        for (int row = 0; row < 3; ++row) {
+            uint8_t bytes[4] = {};
+            spool.Get(row, bytes);
+            EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes), 4), expected[row]);
+        }
+        uint8_t beyond[4];
+        EXPECT_THROW(spool.Get(3, beyond), std::runtime_error) << "a row never put";
+    }
+    EXPECT_TRUE(dir.Names().empty());
+}
+
+TEST(InputFile, ReadsAtAnOffsetAndNamesWhatCannotBeOpened) {
+    Directory dir;
+    dir.Write("in.pam", "0123456789");
+    InputFile in(dir.Path("in.pam"));
+    char bytes[3] = {};
+    ReadAt(in.file(), bytes, 3, 7, "in.pam");
+    EXPECT_EQ(std::string(bytes, 3), "789");
+    EXPECT_THROW(ReadAt(in.file(), bytes, 3, 8, "in.pam"), std::runtime_error) << "past the end";
+    try {
+        InputFile missing(dir.Path("missing.pam"));
+        ADD_FAILURE() << "a missing file opened";
+    } catch (const std::runtime_error& error) {
+        EXPECT_NE(std::string(error.what()).find("cannot open " + dir.Path("missing.pam") + ": "),
+                  std::string::npos)
+            << error.what();
+    }
+}
+
+TEST(DirectoryOf, TheSystemsSeparators) {
+    const bool backslash = std::strchr(tgahost::cli::sys::kPathSeparators, '\\') != nullptr;
+    struct Case {
+        const char* why;
+        std::string path;
+        std::string directory;
+    };
+    const Case cases[] = {
+        {"a bare name is in the current directory", "a.tga", "."},
+        {"the last separator ends the directory", "d/e/a.tga", "d/e"},
+        {"the root keeps its separator", "/a.tga", "/"},
+        {"a backslash separates only where the system says so", "d\\a.tga", backslash ? "d" : "."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(DirectoryOf(c.path), c.directory);
+    }
+}
+
+}  // namespace
