@@ -41,6 +41,7 @@ void Remove(const std::string& path);
 
 // The directory of the running program, ending in a separator; empty when unknown.
 std::string ProgramDirectory();
+// Whether standard error is a terminal that follows the escapes that redraw a line.
 bool ErrorsGoToTerminal();
 
 // Calls `handler` on Ctrl-C, and on a request to end the program where the system has one. The

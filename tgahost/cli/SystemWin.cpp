@@ -12,6 +12,9 @@ namespace {
 
 void (*interruptHandler)() = nullptr;
 
+// The console mode in which it follows terminal escapes, newer than these headers.
+constexpr DWORD kConsoleFollowsEscapes = 0x0004;
+
 BOOL WINAPI OnConsoleEvent(DWORD event) {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) {
         return FALSE;
@@ -161,7 +164,10 @@ std::string ProgramDirectory() {
 }
 
 bool ErrorsGoToTerminal() {
-    return _isatty(_fileno(stderr)) != 0;
+    HANDLE errors = GetStdHandle(STD_ERROR_HANDLE);
+    DWORD mode = 0;
+    if (!GetConsoleMode(errors, &mode)) return false;
+    return SetConsoleMode(errors, mode | kConsoleFollowsEscapes) != 0;
 }
 
 void OnInterrupt(void (*handler)()) {
