@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "bench/Readers.h"
 #include "stb_image_write.h"
@@ -22,13 +24,15 @@ constexpr uint32_t kOptionsBitsPerPixel = 47;
 constexpr uint32_t kOptionsSignature = 48;
 constexpr uint32_t kOptionsRle = 52;
 
+// The picture in memory, as a host holds its document. RowData hands the kit the row where it
+// lies, for kits that can take it from there instead of having it copied through Row; the
+// members carry no `override`, so that the source fits kits with and without that entry.
 class PictureSource : public tgahost::RowSource {
   public:
     explicit PictureSource(const HostPicture& picture)
         : picture_(picture), rowBytes_(size_t(picture.width) * size_t(picture.channels)) {}
-    void Row(int row, uint8_t* pixels) override {
-        std::memcpy(pixels, picture_.pixels->data() + rowBytes_ * size_t(row), rowBytes_);
-    }
+    void Row(int row, uint8_t* pixels) { std::memcpy(pixels, RowData(row), rowBytes_); }
+    const uint8_t* RowData(int row) { return picture_.pixels->data() + rowBytes_ * size_t(row); }
 
   private:
     const HostPicture& picture_;
