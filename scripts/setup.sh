@@ -3,7 +3,7 @@
 # missing ones when run as root, otherwise names them and stops.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ libgtest-dev binutils libstb-dev)
+packages=(cmake ninja-build g++ libgtest-dev binutils imagemagick python3-pil netpbm libstb-dev)
 
 missing=()
 for package in "${packages[@]}"; do

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,14 +16,39 @@
 
 namespace tgatest {
 
+// Offsets of the info record in the options handle, as the host stores it.
+namespace info_record {
+inline constexpr size_t kFileSize = 0;
+inline constexpr size_t kImageIdOffset = 4;
+inline constexpr size_t kColorMapOffset = 8;
+inline constexpr size_t kImageDataOffset = 12;
+inline constexpr size_t kDeveloperDirOffset = 16;
+inline constexpr size_t kExtensionOffset = 20;
+inline constexpr size_t kFooterOffset = 24;
+inline constexpr size_t kImageIdLength = 28;
+inline constexpr size_t kColorMapBytes = 30;
+inline constexpr size_t kImageDataBytes = 34;
+inline constexpr size_t kDeveloperAreaBytes = 38;
+inline constexpr size_t kExtensionAreaBytes = 42;
+inline constexpr size_t kBitsPerPixel = 47;
+}  // namespace info_record
+
+inline uint32_t U32At(const Bytes& bytes, size_t at) {
+    return uint32_t(bytes.at(at)) | uint32_t(bytes.at(at + 1)) << 8 |
+           uint32_t(bytes.at(at + 2)) << 16 | uint32_t(bytes.at(at + 3)) << 24;
+}
+
 // Assembles the whole image, top row first, and notes each chunk's rows in arrival order.
 class ImageSink : public tgahost::RowSink {
   public:
+    explicit ImageSink(tgahost::Host& host) : host_(host) {}
     void Start(const tgahost::ReadInfo& info) override {
         rowBytes = size_t(info.columns) * info.channels;
         image.assign(rowBytes * size_t(info.rows), 0);
+        afterStart = host_.block();
     }
     void Chunk(int top, int bottom, const uint8_t* rows, size_t stride) override {
+        if (chunks.empty()) afterFirstChunk = host_.block();
         chunks.emplace_back(top, bottom);
         for (int r = top; r < bottom; ++r) {
             const uint8_t* row = rows + size_t(r - top) * stride;
@@ -32,6 +58,10 @@ class ImageSink : public tgahost::RowSink {
     size_t rowBytes = 0;
     Bytes image;
     std::vector<std::pair<int, int>> chunks;
+    tgahost::ParamBlock afterStart, afterFirstChunk;
+
+  private:
+    tgahost::Host& host_;
 };
 
 struct ReadOutcome {
@@ -39,31 +69,47 @@ struct ReadOutcome {
     tgahost::ReadInfo info;
     Bytes image;  // rows top to bottom, pixels in the host's channel order
     std::vector<std::pair<int, int>> chunks;
-    size_t liveHandles = 0;  // besides the options handle that the host keeps
+    std::vector<std::pair<int32_t, int32_t>> progress;
+    tgahost::ParamBlock afterStart, afterFirstChunk;
+    int newHandleCalls = 0;
+    size_t liveHandles = 0;  // after the host dropped the instance and the options handle
     size_t liveBuffers = 0;
 };
 
-// Options for one read.
+// What the host does differently for one read.
 struct ReadSetup {
     int16_t acceptedModes = 0b1110;
-    bool nullProcedures = false;  // the host supplies no abort test and no progress display
+    bool nullProcedures = false;  // no abort test and no progress display in the record
+    int abortAtCall = 0;          // the n-th abort test (1 = the first) asks to stop
+    int paletteFill = -1;         // the host's palette bytes before the read, when 0 to 255
 };
 
-inline ReadOutcome ReadThroughHost(const Bytes& file, const ReadSetup& setup = {}) {
-    TempFile temp(file);
+inline ReadOutcome ReadThroughHost(const TempFile& temp, const ReadSetup& setup = {}) {
     tgahost::Host host(LoadedPlugin().entry());
+    ReadOutcome outcome;
     host.block().Set(tgahost::field::acceptedModes, uint16_t(setup.acceptedModes));
+    if (setup.paletteFill >= 0) {
+        std::fill_n(host.block().Bytes(tgahost::field::paletteRed), 768,
+                    uint8_t(setup.paletteFill));
+    }
+    int calls = 0;
     if (setup.nullProcedures) {
         host.testAbort = nullptr;
-        host.showProgress = nullptr;
-        host.InstallProcedures();
+    } else {
+        host.testAbort = [&calls, &setup] { return ++calls == setup.abortAtCall; };
+        host.showProgress = [&outcome](int32_t done, int32_t total) {
+            outcome.progress.emplace_back(done, total);
+        };
     }
+    host.InstallProcedures();
     tgahost::Instance instance;
-    ImageSink sink;
-    ReadOutcome outcome;
+    ImageSink sink(host);
     outcome.code = tgahost::ReadImage(host, instance, temp.handle(), sink, &outcome.info);
     outcome.image = std::move(sink.image);
     outcome.chunks = std::move(sink.chunks);
+    outcome.afterStart = sink.afterStart;
+    outcome.afterFirstChunk = sink.afterFirstChunk;
+    outcome.newHandleCalls = host.newHandleCalls;
     void** options = host.block().GetPointer<void*>(tgahost::field::optionsHandle);
     if (options != nullptr) host.DisposeHandle(options);
     host.Release(instance);
@@ -71,6 +117,32 @@ inline ReadOutcome ReadThroughHost(const Bytes& file, const ReadSetup& setup = {
     outcome.liveBuffers = host.liveBuffers();
     EXPECT_TRUE(host.violations().empty()) << host.violations().front();
     return outcome;
+}
+
+inline ReadOutcome ReadThroughHost(const Bytes& file, const ReadSetup& setup = {}) {
+    TempFile temp(file);
+    return ReadThroughHost(temp, setup);
+}
+
+// The colour of pixel k of an image as the host shows it: palette lookups for indexed images.
+inline Bytes AsRgb(const ReadOutcome& outcome) {
+    const auto& info = outcome.info;
+    Bytes rgb;
+    size_t pixels = size_t(info.rows) * size_t(info.columns);
+    rgb.reserve(pixels * 3);
+    for (size_t k = 0; k < pixels; ++k) {
+        if (info.colorMode == 2) {
+            uint8_t v = outcome.image[k];
+            rgb.insert(rgb.end(), {info.red[v], info.green[v], info.blue[v]});
+        } else if (info.colorMode == 1) {
+            uint8_t v = outcome.image[k];
+            rgb.insert(rgb.end(), {v, v, v});
+        } else {
+            const uint8_t* p = &outcome.image[k * info.channels];
+            rgb.insert(rgb.end(), {p[0], p[1], p[2]});
+        }
+    }
+    return rgb;
 }
 
 }  // namespace tgatest

@@ -1,21 +1,504 @@
 // Read start through the loaded plug-in: which files are taken, and what the host is told.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <numeric>
 
 #include "tests/read/ReadHarness.h"
 
 namespace {
 
 using tgatest::Bytes;
+using tgatest::kErrBadParameters;
+using tgatest::kErrCannotRead;
+using tgatest::kErrEof;
+using tgatest::kErrMemFull;
+using tgatest::kErrReadData;
+using tgatest::ReadOutcome;
+using tgatest::ReadSetup;
 using tgatest::ReadThroughHost;
 using tgatest::TgaBuilder;
+using tgatest::U32At;
+namespace field = tgahost::field;
+namespace rec = tgatest::info_record;
 
-TEST(ReadStart, SmallestTrueColourImage) {
-    auto outcome = ReadThroughHost(TgaBuilder().Pixels({1, 2, 3}).Build());
-    EXPECT_EQ(outcome.code, 0);
-    EXPECT_EQ(outcome.info.colorMode, 3);
-    EXPECT_EQ(outcome.image, (Bytes{3, 2, 1}));
+constexpr uint32_t kNone = 0xFFFFFFFF;
+
+Bytes Grey(int16_t width, int16_t height) {
+    Bytes pixels(size_t(width) * size_t(height));
+    std::iota(pixels.begin(), pixels.end(), uint8_t(1));
+    return TgaBuilder().Type(3).Depth(8).Size(width, height).Pixels(pixels).Build();
+}
+
+void ExpectNothingHeld(const ReadOutcome& outcome) {
     EXPECT_EQ(outcome.liveHandles, 0u);
     EXPECT_EQ(outcome.liveBuffers, 0u);
+}
+
+TEST(ReadStart, WhichFilesAreTaken) {
+    Bytes truncatedHeader = Grey(1, 1);
+    truncatedHeader.resize(17);
+    struct Case {
+        const char* why;
+        Bytes file;
+        int16_t code;
+        ReadSetup setup = {};
+    };
+    const Case cases[] = {
+        {"a 17-byte file", truncatedHeader, kErrCannotRead},
+        {"a header and no pixels: the direct path reads short", TgaBuilder().Build(), kErrEof},
+        {"a 1 x 1 grey image is 19 bytes, read as a file without footer", Grey(1, 1), 0},
+        {"25 bytes", Grey(7, 1), 0},
+        {"a footer whose signature is followed by another byte than '.'",
+         TgaBuilder().Pixels({1, 2, 3}).Footer().Patch(-2, {'!'}).Build(), kErrCannotRead},
+        {"a footer's closing byte is not tested",
+         TgaBuilder().Pixels({1, 2, 3}).Footer().Patch(-1, {'x'}).Build(), 0},
+        {"a signature elsewhere than the last 26 bytes is no footer",
+         TgaBuilder().Pixels({1, 2, 3}).Footer().Trailing({0}).Build(), 0},
+        {"image type 4", TgaBuilder().Type(4).Pixels({1, 2, 3}).Build(), kErrCannotRead},
+        {"image type 1 with depth 16",
+         TgaBuilder().Type(1).Depth(16).Map(0, 1, 24, {1, 2, 3}).Pixels({0, 0}).Build(),
+         kErrBadParameters},
+        {"width 0", TgaBuilder().Size(0, 1).Pixels({1, 2, 3}).Build(), kErrCannotRead},
+        {"height 30001", TgaBuilder().Size(1, 30001).Pixels({1, 2, 3}).Build(), kErrCannotRead},
+        {"width with the top bit set", TgaBuilder().Size(-2, 1).Pixels({1, 2, 3}).Build(),
+         kErrCannotRead},
+        {"colour-mapped without a map", TgaBuilder().Type(1).Depth(8).Pixels({0}).Build(),
+         kErrBadParameters},
+        {"a map whose fields give it no bytes: its seek fails",
+         TgaBuilder().Type(1).Depth(8).MapType(1).MapFields(0, 4, 0).Pixels({0}).Build(),
+         kErrCannotRead},
+        {"negative first index",
+         TgaBuilder().Type(1).Depth(8).Map(-1, 1, 24, {1, 2, 3}).Pixels({0}).Build(),
+         kErrCannotRead},
+        {"8-bit map entries", TgaBuilder().Type(1).Depth(8).Map(0, 1, 8, {1}).Pixels({0}).Build(),
+         kErrCannotRead},
+        {"a map cut short", TgaBuilder().Type(1).Depth(8).Map(0, 200, 24, {1, 2, 3}).Build(),
+         kErrCannotRead},
+        {"grey refused by the host", Grey(2, 2), kErrBadParameters, {.acceptedModes = 0b1100}},
+        {"indexed refused by the host",
+         TgaBuilder().Type(1).Depth(8).Map(0, 1, 24, {1, 2, 3}).Pixels({0}).Build(),
+         kErrBadParameters,
+         {.acceptedModes = 0b1010}},
+        {"RGB refused by the host",
+         TgaBuilder().Pixels({1, 2, 3}).Build(),
+         kErrBadParameters,
+         {.acceptedModes = 0b0110}},
+        {"a developer directory beyond the file",
+         TgaBuilder().Pixels({1, 2, 3}).Footer().PatchU32(-22, 5000).Build(), kErrCannotRead},
+        {"a developer directory cut short",
+         TgaBuilder().Pixels({1, 2, 3}).Tag(7, {9, 9}).Patch(-40, {0x7F}).Build(), kErrCannotRead},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        ReadOutcome outcome = ReadThroughHost(c.file, c.setup);
+        EXPECT_EQ(outcome.code, c.code);
+        ExpectNothingHeld(outcome);
+    }
+}
+
+TEST(ReadStart, FilesOfTwoGigabytesOrMoreAreRefused) {
+    struct Case {
+        const char* why;
+        off_t size;
+    };
+    const Case cases[] = {
+        {"2 GiB reads as a negative size", off_t(1) << 31},
+        {"4 GiB + 100 would wrap to a small readable size", (off_t(1) << 32) + 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        tgatest::TempFile file(Grey(10, 10));
+        if (ftruncate(int(file.handle()), c.size) != 0) GTEST_SKIP() << "no sparse files here";
+        ReadOutcome outcome = ReadThroughHost(file);
+        EXPECT_EQ(outcome.code, kErrCannotRead);
+        ExpectNothingHeld(outcome);
+    }
+}
+
+TEST(ReadStart, DescribesEachKindToTheHost) {
+    struct Case {
+        const char* why;
+        Bytes file;
+        uint16_t mode, channels;
+        int32_t rowStride;
+        int16_t pixelStride, lastChannel;
+        int16_t map[3];
+    };
+    const Case cases[] = {
+        {"grey",
+         TgaBuilder().Type(3).Depth(8).Size(5, 1).Pixels(Bytes(5)).Build(),
+         1,
+         1,
+         5,
+         1,
+         0,
+         {0, 1, 2}},
+        {"colour-mapped",
+         TgaBuilder().Type(1).Depth(8).Size(5, 1).Map(0, 1, 24, {1, 2, 3}).Pixels(Bytes(5)).Build(),
+         2,
+         1,
+         5,
+         1,
+         0,
+         {0, 1, 2}},
+        {"16-bit: red, green, blue arrive in order",
+         TgaBuilder().Depth(16).Size(5, 1).Pixels(Bytes(10)).Build(),
+         3,
+         3,
+         15,
+         3,
+         2,
+         {0, 1, 2}},
+        {"24-bit keeps the file's blue, green, red",
+         TgaBuilder().Depth(24).Size(5, 1).Pixels(Bytes(15)).Build(),
+         3,
+         3,
+         15,
+         3,
+         2,
+         {2, 1, 0}},
+        {"32-bit",
+         TgaBuilder().Depth(32).Size(5, 1).Pixels(Bytes(20)).Build(),
+         3,
+         4,
+         20,
+         4,
+         3,
+         {2, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        ReadOutcome outcome = ReadThroughHost(c.file);
+        ASSERT_EQ(outcome.code, 0);
+        const tgahost::ParamBlock& b = outcome.afterStart;
+        EXPECT_EQ(b.Get(field::colorMode), c.mode);
+        EXPECT_EQ(b.Get(field::imageChannels), c.channels);
+        EXPECT_EQ(b.GetSigned(field::rowStride), c.rowStride);
+        EXPECT_EQ(b.GetSigned(field::pixelStride), c.pixelStride);
+        EXPECT_EQ(b.GetSigned(field::firstChannel), 0);
+        EXPECT_EQ(b.GetSigned(field::lastChannel), c.lastChannel);
+        for (int j = 0; j < 3; ++j)
+            EXPECT_EQ(b.ChannelMapEntry(j), c.map[j]) << j;
+        EXPECT_EQ(b.ChannelMapEntry(3), 3) << "entry 3 stays the host's";
+        EXPECT_EQ(b.GetSigned(field::rows), 1);
+        EXPECT_EQ(b.GetSigned(field::columns), 5);
+        EXPECT_EQ(b.Get(field::resolutionX), 0x480000u);
+        EXPECT_EQ(b.Get(field::resolutionY), 0x480000u);
+        EXPECT_EQ(b.GetSigned(field::areaLeft), 0);
+        EXPECT_EQ(b.GetSigned(field::areaRight), 5);
+        EXPECT_NE(b.Get(field::pixels), 0u);
+        if (c.mode == 1) {
+            EXPECT_EQ(b.GetSigned(field::bitsPerChannel), 8);
+        }
+        if (c.mode == 3) {
+            EXPECT_EQ(b.GetSigned(field::channelStride), 1);
+            EXPECT_EQ(outcome.info.optionsRecord.at(rec::kBitsPerPixel), c.file[16])
+                << "the save depth";
+        }
+    }
+}
+
+TEST(ReadStart, RecordsTheFileLayout) {
+    Bytes id(5, 'i');
+    Bytes map = {1, 2, 3, 4, 5, 6};
+    Bytes pixels = {0, 1, 1, 0};
+    Bytes extension(40, 'e');
+    Bytes file = TgaBuilder()
+                     .Type(1)
+                     .Depth(8)
+                     .Size(2, 2)
+                     .Id(id)
+                     .Map(0, 2, 24, map)
+                     .Pixels(pixels)
+                     .Tag(7, {1, 2, 3, 4})
+                     .Extension(extension)
+                     .Build();
+    ReadOutcome outcome = ReadThroughHost(file);
+    ASSERT_EQ(outcome.code, 0);
+    const Bytes& r = outcome.info.optionsRecord;
+    uint32_t size = uint32_t(file.size());
+    uint32_t directory = 18 + 5 + 6 + 4;
+    uint32_t extensionAt = directory + 2 + 10 + 4;
+    EXPECT_EQ(U32At(r, rec::kFileSize), size);
+    EXPECT_EQ(U32At(r, rec::kImageIdOffset), 18u);
+    EXPECT_EQ(r.at(rec::kImageIdLength), 5);
+    EXPECT_EQ(U32At(r, rec::kColorMapOffset), 23u);
+    EXPECT_EQ(U32At(r, rec::kColorMapBytes), 6u);
+    EXPECT_EQ(U32At(r, rec::kImageDataOffset), 29u);
+    EXPECT_EQ(U32At(r, rec::kImageDataBytes), 4u);
+    EXPECT_EQ(U32At(r, rec::kFooterOffset), size - 26);
+    EXPECT_EQ(U32At(r, rec::kExtensionOffset), extensionAt);
+    EXPECT_EQ(U32At(r, rec::kExtensionAreaBytes), 40u);
+    EXPECT_EQ(U32At(r, rec::kDeveloperDirOffset), directory);
+    EXPECT_EQ(U32At(r, rec::kDeveloperAreaBytes), 16u) << "the directory runs to the extension";
+
+    outcome = ReadThroughHost(TgaBuilder().Pixels({1, 2, 3}).Build());
+    ASSERT_EQ(outcome.code, 0);
+    const Bytes& plain = outcome.info.optionsRecord;
+    for (size_t at : {rec::kImageIdOffset, rec::kColorMapOffset, rec::kFooterOffset,
+                      rec::kDeveloperDirOffset, rec::kExtensionOffset}) {
+        EXPECT_EQ(U32At(plain, at), kNone) << "offset at " << at;
+    }
+    EXPECT_EQ(U32At(plain, rec::kDeveloperAreaBytes), 0u);
+    EXPECT_EQ(U32At(plain, rec::kExtensionAreaBytes), 0u);
+    EXPECT_EQ(U32At(plain, rec::kImageDataOffset), 18u);
+}
+
+TEST(ReadStart, PixelDataEndsWhereTheNextAreaBegins) {
+    // Two pixels are stored but the packets ask for a third; the bytes of the developer area
+    // and the footer must not be taken for it.
+    struct Case {
+        const char* why;
+        TgaBuilder builder;
+    };
+    Bytes rle = {0x01, 1, 2, 3, 4, 5, 6};
+    Bytes raw = {0, 1};
+    const Case cases[] = {
+        {"RLE before a developer area",
+         TgaBuilder().Type(10).Size(3, 1).Pixels(rle).Tag(7, Bytes(64, 0x00))},
+        {"RLE before an extension area",
+         TgaBuilder().Type(10).Size(3, 1).Pixels(rle).Extension(Bytes(64, 0x00))},
+        {"RLE before the footer", TgaBuilder().Type(10).Size(3, 1).Pixels(rle).Footer()},
+        {"colour-mapped before both areas", TgaBuilder()
+                                                .Type(1)
+                                                .Depth(8)
+                                                .Size(3, 1)
+                                                .Map(0, 2, 24, Bytes(6))
+                                                .Pixels(raw)
+                                                .Tag(7, Bytes(64))
+                                                .Extension(Bytes(64))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        ReadOutcome outcome = ReadThroughHost(c.builder.Build());
+        EXPECT_EQ(outcome.code, kErrReadData);
+        ExpectNothingHeld(outcome);
+    }
+}
+
+TEST(ReadStart, SkipsTheImageIdAndMapsItDoesNotUse) {
+    struct Case {
+        const char* why;
+        Bytes file;
+    };
+    const Case cases[] = {
+        {"an image ID of 10 bytes", TgaBuilder().Id(Bytes(10, 'x')).Pixels({1, 2, 3}).Build()},
+        {"a colour map on a true-colour image",
+         TgaBuilder().Map(0, 3, 16, Bytes(6, 0xEE)).Pixels({1, 2, 3}).Build()},
+        {"colour-map fields without colour map type",
+         TgaBuilder().MapFields(5, 300, 24).Pixels({1, 2, 3}).Build()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        ReadOutcome outcome = ReadThroughHost(c.file);
+        ASSERT_EQ(outcome.code, 0);
+        EXPECT_EQ(outcome.image, (Bytes{3, 2, 1}));
+    }
+}
+
+TEST(ReadStart, PlacesColourMapEntriesAtReversedPositions) {
+    // Entry i of the file has index first + i; its colour is (i, 100 + i, 200 + i mod 56) as
+    // red, green, blue, and lands at table position 255 - index.
+    auto entries = [](int count) {
+        Bytes bytes;
+        for (int i = 0; i < count; ++i) {
+            bytes.insert(bytes.end(), {uint8_t(200 + i % 56), uint8_t(100 + i), uint8_t(i)});
+        }
+        return bytes;
+    };
+    struct Case {
+        const char* why;
+        int16_t first, length;
+        int stored;                       // entries present in the file
+        int firstPosition, lastPosition;  // table positions written, from first index up
+    };
+    const Case cases[] = {
+        {"indexes 0 to 255", 0, 256, 256, 255, 0},
+        {"first index 16, 240 entries", 16, 240, 240, 239, 0},
+        {"first index 16, 256 entries: the last 16 are passed over", 16, 256, 256, 239, 0},
+        {"300 entries: only indexes below 256 are read", 0, 300, 300, 255, 0},
+        {"first index 100, 50 entries", 100, 50, 50, 155, 106},
+        {"first index 256: nothing read", 256, 4, 4, -1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        Bytes file = TgaBuilder()
+                         .Type(1)
+                         .Depth(8)
+                         .Size(2, 1)
+                         .Map(c.first, c.length, 24, entries(c.stored))
+                         .Pixels({0, 255})
+                         .Build();
+        ReadOutcome outcome = ReadThroughHost(file, {.paletteFill = 0x5A});
+        ASSERT_EQ(outcome.code, 0);
+        EXPECT_EQ(outcome.image, (Bytes{255, 0})) << "the pixel data follows the whole map";
+        const auto& info = outcome.info;
+        for (int position = 0; position < 256; ++position) {
+            bool written =
+                c.firstPosition >= 0 && position <= c.firstPosition && position >= c.lastPosition;
+            if (!written) {
+                ASSERT_EQ(info.red[position], 0x5A)
+                    << "position " << position << " keeps the host's";
+                continue;
+            }
+            int i = c.firstPosition - position;
+            ASSERT_EQ(info.red[position], uint8_t(i)) << "position " << position;
+            ASSERT_EQ(info.green[position], uint8_t(100 + i));
+            ASSERT_EQ(info.blue[position], uint8_t(200 + i % 56));
+        }
+    }
+}
+
+TEST(ReadStart, DecodesEachEntrySize) {
+    struct Case {
+        const char* why;
+        uint8_t bits;
+        Bytes entry;
+        uint8_t red, green, blue;
+    };
+    const Case cases[] = {
+        {"15-bit white", 15, {0xFF, 0x7F}, 255, 255, 255},
+        {"16-bit: bit 15 ignored", 16, {0xFF, 0xFF}, 255, 255, 255},
+        {"16-bit pure red", 16, {0x00, 0x7C}, 255, 0, 0},
+        {"16-bit green from both bytes", 16, {0xE0, 0x03}, 0, 255, 0},
+        {"16-bit blue 16 widens to 132", 16, {0x10, 0x00}, 0, 0, 132},
+        {"24-bit blue, green, red", 24, {3, 2, 1}, 1, 2, 3},
+        {"32-bit: alpha ignored", 32, {3, 2, 1, 9}, 1, 2, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        Bytes file = TgaBuilder().Type(1).Depth(8).Map(0, 1, c.bits, c.entry).Pixels({0}).Build();
+        ReadOutcome outcome = ReadThroughHost(file);
+        ASSERT_EQ(outcome.code, 0);
+        EXPECT_EQ(outcome.info.red[255], c.red);
+        EXPECT_EQ(outcome.info.green[255], c.green);
+        EXPECT_EQ(outcome.info.blue[255], c.blue);
+    }
+}
+
+TEST(ReadStart, HandsTheProfileToTheHostUntilTheFirstChunk) {
+    Bytes large(300000);
+    for (size_t i = 0; i < large.size(); ++i)
+        large[i] = uint8_t(i * 7 + i / 251);
+    struct Case {
+        const char* why;
+        Bytes file;
+        Bytes profile;
+    };
+    const Case cases[] = {
+        {"the first tag-20 entry is the profile",
+         TgaBuilder().Pixels({1, 2, 3}).Tag(5, {7, 7}).Tag(20, {1, 2, 3}).Tag(20, {4, 5}).Build(),
+         {1, 2, 3}},
+        {"a profile larger than the read pieces",
+         TgaBuilder().Pixels({1, 2, 3}).Tag(20, large).Build(), large},
+        {"a tag-20 entry of no bytes is no profile",
+         TgaBuilder().Pixels({1, 2, 3}).Tag(20, {}).Build(),
+         {}},
+        {"no tag 20", TgaBuilder().Pixels({1, 2, 3}).Tag(21, {1}).Build(), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        ReadOutcome outcome = ReadThroughHost(c.file);
+        ASSERT_EQ(outcome.code, 0);
+        EXPECT_EQ(outcome.info.profile, c.profile);
+        EXPECT_EQ(outcome.afterStart.Get(field::profileSize), c.profile.size());
+        EXPECT_EQ(outcome.afterFirstChunk.Get(field::profileHandle), 0u);
+        EXPECT_EQ(outcome.afterFirstChunk.Get(field::profileSize), 0u);
+        EXPECT_EQ(outcome.image, (Bytes{3, 2, 1}));
+        ExpectNothingHeld(outcome);
+    }
+}
+
+// A profile entry is checked against the file before the host is asked for its memory: a
+// small file must not make the host allocate what its directory claims.
+TEST(ReadStart, RefusesProfilesOutsideTheFile) {
+    auto withEntry = [](uint32_t offset, uint32_t size) {
+        // A 60-byte file whose directory, at 21, has one entry: tag 20 with 1 byte of data.
+        return TgaBuilder()
+            .Pixels({1, 2, 3})
+            .Tag(20, {9})
+            .PatchU32(-35, offset)
+            .PatchU32(-31, size)
+            .Build();
+    };
+    struct Case {
+        const char* why;
+        Bytes file;
+    };
+    const Case cases[] = {
+        {"2 GB claimed by a small file", withEntry(21, 0x7FFFFFFF)},
+        {"a negative size", withEntry(21, 0xFFFFFFF0)},
+        {"an offset beyond the file", withEntry(5000, 1)},
+        {"offset and size that wrap to a small sum", withEntry(0xFFFFFF00, 0x200)},
+        {"one byte too many", withEntry(21, 40)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        ReadOutcome outcome = ReadThroughHost(c.file);
+        EXPECT_EQ(outcome.code, kErrCannotRead);
+        EXPECT_EQ(outcome.newHandleCalls, 2) << "only the globals and the info record";
+        ExpectNothingHeld(outcome);
+    }
+    ReadOutcome whole = ReadThroughHost(withEntry(0, 60));
+    EXPECT_EQ(whole.code, 0) << "a profile may span the whole file";
+    EXPECT_EQ(whole.info.profile.size(), 60u);
+}
+
+TEST(ReadStart, ChunksHoldAboutSixtyFourKilobytesOfRows) {
+    struct Case {
+        const char* why;
+        int16_t width, height;
+        int rowsPerChunk;
+    };
+    const Case cases[] = {
+        {"100 x 1000 at 24 bits", 100, 1000, 218},
+        {"a row wider than the target: one row a chunk", 30000, 2, 1},
+        {"an image smaller than one chunk", 10, 10, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        Bytes file = TgaBuilder()
+                         .Size(c.width, c.height)
+                         .Pixels(Bytes(size_t(c.width) * c.height * 3, 7))
+                         .Build();
+        ReadOutcome outcome = ReadThroughHost(file);
+        ASSERT_EQ(outcome.code, 0);
+        ASSERT_FALSE(outcome.chunks.empty());
+        EXPECT_EQ(outcome.chunks[0].second - outcome.chunks[0].first, c.rowsPerChunk);
+    }
+}
+
+TEST(ReadStart, ReportsHostMemoryFailures) {
+    Bytes file = TgaBuilder().Type(10).Pixels({0x00, 1, 2, 3}).Tag(20, {1, 2}).Build();
+    struct Case {
+        const char* why;
+        int allocation, handle;  // which request fails, counting from 1; 0 none
+        int16_t code;
+    };
+    const Case cases[] = {
+        {"the rows buffer", 1, 0, -42},
+        {"the read buffer", 2, 0, -43},
+        {"the carry buffer", 3, 0, -44},
+        {"the info record's handle", 0, 2, kErrMemFull},
+        {"the profile's handle", 0, 3, kErrMemFull},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        tgatest::TempFile temp(file);
+        tgahost::Host host(tgatest::LoadedPlugin().entry());
+        if (c.allocation) host.FailAllocateAt(c.allocation, c.code);
+        if (c.handle) host.FailNewHandleAt(c.handle);
+        tgahost::Instance instance;
+        tgatest::ImageSink sink(host);
+        EXPECT_EQ(tgahost::ReadImage(host, instance, temp.handle(), sink), c.code);
+        void** options = host.block().GetPointer<void*>(field::optionsHandle);
+        if (options != nullptr) host.DisposeHandle(options);
+        host.Release(instance);
+        EXPECT_EQ(host.liveHandles(), 0u);
+        EXPECT_EQ(host.liveBuffers(), 0u);
+        EXPECT_TRUE(host.violations().empty());
+    }
 }
 
 }  // namespace

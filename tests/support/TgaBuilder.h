@@ -54,7 +54,7 @@ class TgaBuilder {
         pixels_ = std::move(pixels);
         return *this;
     }
-    // A developer directory entry with its data; the data go before the directory.
+    // A developer directory entry with its data, which follow the directory.
     TgaBuilder& Tag(uint16_t tag, Bytes data) {
         tags_.emplace_back(tag, std::move(data));
         return Footer();
@@ -88,20 +88,21 @@ class TgaBuilder {
         Append(&file, map_);
         Append(&file, pixels_);
         if (footer_) {
-            std::vector<std::pair<uint16_t, uint32_t>> placed;
-            for (const auto& [tag, data] : tags_) {
-                placed.emplace_back(tag, uint32_t(file.size()));
-                Append(&file, data);
-            }
+            // The directory first, then the tags' data: the developer area runs from the
+            // directory to the extension area or the footer.
             uint32_t directory = 0;
             if (!tags_.empty()) {
                 directory = uint32_t(file.size());
+                uint32_t data = directory + 2 + 10 * uint32_t(tags_.size());
                 AppendU16(&file, uint16_t(tags_.size()));
-                for (size_t i = 0; i < tags_.size(); ++i) {
-                    AppendU16(&file, placed[i].first);
-                    AppendU32(&file, placed[i].second);
-                    AppendU32(&file, uint32_t(tags_[i].second.size()));
+                for (const auto& [tag, bytes] : tags_) {
+                    AppendU16(&file, tag);
+                    AppendU32(&file, data);
+                    AppendU32(&file, uint32_t(bytes.size()));
+                    data += uint32_t(bytes.size());
                 }
+                for (const auto& [tag, bytes] : tags_)
+                    Append(&file, bytes);
             }
             uint32_t extension = 0;
             if (!extension_.empty()) {

@@ -2,6 +2,7 @@
 #include "plugin/format/tga/host/ResultCodes.h"
 #include "plugin/format/tga/read/InfoRecord.h"
 #include "plugin/format/tga/read/ReadSteps.h"
+#include "plugin/format/tga/read/TgaHeader.h"
 #include "plugin/format/tga/read/TgaLayout.h"
 
 namespace tga {
@@ -50,9 +51,11 @@ int16_t ReadColorMap(TargaGlobals* globals) {
     if (SeekFile(file, kSeekFromStart, info->colorMapOffset) != kNoErr) {
         return globals->result = kErrCannotRead;
     }
-    if (globals->colorMapFirst < 0 || globals->colorMapLength < 1) {
-        return globals->result = kErrCannotRead;
-    }
+    TgaHeader map{};
+    map.colorMapFirst = globals->colorMapFirst;
+    map.colorMapLength = globals->colorMapLength;
+    map.colorMapEntryBits = globals->colorMapEntryBits;
+    if (int16_t code = CheckColorMap(map)) return globals->result = code;
     // Entries whose index would pass 255 are never read.
     int first = globals->colorMapFirst;
     int count = first < kTableEntries ? kTableEntries - first : 0;
@@ -60,7 +63,6 @@ int16_t ReadColorMap(TargaGlobals* globals) {
     if (count == 0) return globals->result;
 
     uint32_t entryBytes = EntryBytes(globals->colorMapEntryBits);
-    if (entryBytes == 0) return globals->result = kErrCannotRead;
 
     // One read for all entries; those that arrived whole are kept even when the read falls short.
     uint8_t entries[kTableEntries * kLargestEntryBytes];

@@ -3,6 +3,7 @@
 #include "plugin/format/tga/read/InfoRecord.h"
 #include "plugin/format/tga/read/Read.h"
 #include "plugin/format/tga/read/ReadSteps.h"
+#include "plugin/format/tga/read/TgaHeader.h"
 #include "plugin/format/tga/read/TgaLayout.h"
 
 namespace tga {
@@ -48,34 +49,29 @@ int16_t ScanDeveloperDirectory(TargaGlobals* globals, const TargaInfoRecord* inf
 // kind does not take fails.
 int16_t DescribeImage(TargaGlobals* globals, TargaInfoRecord* info) {
     HostFormatRecord* record = globals->record;
+    // A true-colour file's depth is kept as the save depth even when it is refused.
+    if (globals->imageKind == kTgaKindTrueColor) {
+        info->optionsChosen = 0;
+        info->bitsPerPixel = globals->pixelDepth;
+        record->colorMode = kColorModeRgb;
+    }
+    if (int16_t code =
+            CheckPixelDepth(globals->imageKind, globals->pixelDepth, globals->colorMapType)) {
+        return Fail(globals, code);
+    }
     switch (globals->imageKind) {
         case kTgaKindGrey:
-            if (globals->pixelDepth != 8) return Fail(globals, kErrBadParameters);
             record->colorMode = kColorModeGrey;
             record->bitsPerChannel = 8;
             record->imageChannels = 1;
             record->rowStride = int32_t(globals->fileRowBytes);
             return kNoErr;
         case kTgaKindTrueColor:
-            info->optionsChosen = 0;
-            info->bitsPerPixel = globals->pixelDepth;
-            record->colorMode = kColorModeRgb;
-            if (globals->pixelDepth == 16) {
-                record->imageChannels = 3;
-                record->rowStride = int32_t(globals->fileRowBytes / 2 * 3);
-                return kNoErr;
-            }
-            if (globals->pixelDepth == 24 || globals->pixelDepth == 32) {
-                record->imageChannels = globals->pixelDepth / 8;
-                record->rowStride = int32_t(globals->fileRowBytes);
-                return kNoErr;
-            }
-            return Fail(globals, kErrBadParameters);
-        default:  // colour-mapped; ParseHeader lets no other kind through
-            if (globals->pixelDepth != 8) return Fail(globals, kErrBadParameters);
-            if (globals->colorMapType != kTgaColorMapPresent) {
-                return Fail(globals, kErrBadParameters);
-            }
+            record->imageChannels = globals->pixelDepth == 16 ? 3 : globals->pixelDepth / 8;
+            record->rowStride = int32_t(globals->pixelDepth == 16 ? globals->fileRowBytes / 2 * 3
+                                                                  : globals->fileRowBytes);
+            return kNoErr;
+        default:
             if (ReadColorMap(globals) != kNoErr) return globals->result;
             record->imageChannels = 1;
             record->rowStride = int32_t(globals->fileRowBytes);

@@ -1,0 +1,118 @@
+// The header rules as pure functions, without a file.
+#include <gtest/gtest.h>
+
+#include "plugin/format/tga/read/TgaHeader.h"
+#include "tests/support/LoadedPlugin.h"
+
+namespace {
+
+using tgatest::kErrBadParameters;
+using tgatest::kErrCannotRead;
+
+tga::TgaHeader Header(uint8_t type, uint8_t depth) {
+    tga::TgaHeader header{};
+    header.imageType = type;
+    header.pixelDepth = depth;
+    header.width = 4;
+    header.height = 3;
+    if (type == 1 || type == 9) {
+        header.colorMapType = 1;
+        header.colorMapLength = 256;
+        header.colorMapEntryBits = 24;
+    }
+    return header;
+}
+
+TEST(HeaderCheck, RulesInOrder) {
+    struct Case {
+        const char* why;
+        tga::TgaHeader header;
+        int16_t code;
+    };
+    auto with = [](tga::TgaHeader header, auto change) {
+        change(header);
+        return header;
+    };
+    const Case cases[] = {
+        {"grey 8", Header(3, 8), 0},
+        {"grey RLE 8", Header(11, 8), 0},
+        {"true colour 16", Header(2, 16), 0},
+        {"true colour RLE 24", Header(10, 24), 0},
+        {"true colour 32", Header(2, 32), 0},
+        {"colour-mapped 8", Header(1, 8), 0},
+        {"colour-mapped RLE 8", Header(9, 8), 0},
+        {"image type 0", Header(0, 8), kErrCannotRead},
+        {"image type 4", Header(4, 8), kErrCannotRead},
+        {"image type 8 is type 0 with the RLE bit", Header(8, 8), kErrCannotRead},
+        {"image type 12", Header(12, 8), kErrCannotRead},
+        {"image type 19 is not 11", Header(19, 8), kErrCannotRead},
+        {"colour map type 2", with(Header(2, 24), [](auto& h) { h.colorMapType = 2; }),
+         kErrCannotRead},
+        {"width 0", with(Header(2, 24), [](auto& h) { h.width = 0; }), kErrCannotRead},
+        {"width 30001", with(Header(2, 24), [](auto& h) { h.width = 30001; }), kErrCannotRead},
+        {"width 30000", with(Header(2, 24), [](auto& h) { h.width = 30000; }), 0},
+        {"height with the top bit set", with(Header(2, 24), [](auto& h) { h.height = -1; }),
+         kErrCannotRead},
+        {"type before size", with(Header(4, 8), [](auto& h) { h.width = 0; }), kErrCannotRead},
+        {"grey 16", Header(3, 16), kErrBadParameters},
+        {"true colour 8", Header(2, 8), kErrBadParameters},
+        {"true colour 15", Header(2, 15), kErrBadParameters},
+        {"colour-mapped 16", Header(1, 16), kErrBadParameters},
+        {"colour-mapped without a map", with(Header(1, 8), [](auto& h) { h.colorMapType = 0; }),
+         kErrBadParameters},
+        {"size before depth", with(Header(3, 16), [](auto& h) { h.height = 0; }), kErrCannotRead},
+        {"depth before the map", with(Header(1, 16), [](auto& h) { h.colorMapFirst = -1; }),
+         kErrBadParameters},
+        {"negative first index", with(Header(1, 8), [](auto& h) { h.colorMapFirst = -1; }),
+         kErrCannotRead},
+        {"map length 0", with(Header(1, 8), [](auto& h) { h.colorMapLength = 0; }), kErrCannotRead},
+        {"map length -1", with(Header(1, 8), [](auto& h) { h.colorMapLength = -1; }),
+         kErrCannotRead},
+        {"8-bit entries", with(Header(1, 8), [](auto& h) { h.colorMapEntryBits = 8; }),
+         kErrCannotRead},
+        {"8-bit entries that no index below 256 uses",
+         with(Header(1, 8),
+              [](auto& h) {
+                  h.colorMapFirst = 256;
+                  h.colorMapEntryBits = 8;
+              }),
+         0},
+        {"entry size 0 leaves the map no bytes",
+         with(Header(1, 8),
+              [](auto& h) {
+                  h.colorMapFirst = 256;
+                  h.colorMapEntryBits = 0;
+              }),
+         kErrCannotRead},
+        {"15-bit entries", with(Header(9, 8), [](auto& h) { h.colorMapEntryBits = 15; }), 0},
+        {"a bad map on a true-colour image is skipped",
+         with(Header(2, 24),
+              [](auto& h) {
+                  h.colorMapType = 1;
+                  h.colorMapLength = -5;
+              }),
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(tga::ValidateHeader(c.header), c.code);
+    }
+}
+
+TEST(HeaderCheck, DecodesSignedLittleEndianFields) {
+    const uint8_t bytes[18] = {7, 1, 9, 0x10, 0x00, 0xF0, 0x00, 24, 1,
+                               2, 3, 4, 0xFF, 0xFF, 0x30, 0x75, 8,  0x28};
+    tga::TgaHeader header = tga::DecodeHeader(bytes);
+    EXPECT_EQ(header.idLength, 7);
+    EXPECT_EQ(header.colorMapType, 1);
+    EXPECT_EQ(header.imageType, 9);
+    EXPECT_EQ(header.colorMapFirst, 16);
+    EXPECT_EQ(header.colorMapLength, 240);
+    EXPECT_EQ(header.colorMapEntryBits, 24);
+    EXPECT_EQ(header.width, -1) << "the top bit reads as negative";
+    EXPECT_EQ(header.height, 30000);
+    EXPECT_EQ(header.pixelDepth, 8);
+    EXPECT_EQ(header.descriptor, 0x28);
+}
+
+}  // namespace

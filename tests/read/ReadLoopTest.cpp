@@ -1,0 +1,393 @@
+// The read loop through the loaded plug-in: every kind, depth and orientation, chunks,
+// progress and abort, run-length packets across rows, and the codes of data cut short.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "tests/read/ReadHarness.h"
+
+namespace {
+
+using tgatest::Bytes;
+using tgatest::EncodeRle;
+using tgatest::kErrEof;
+using tgatest::kErrReadData;
+using tgatest::kErrUserCanceled;
+using tgatest::ReadOutcome;
+using tgatest::ReadSetup;
+using tgatest::ReadThroughHost;
+using tgatest::TgaBuilder;
+
+enum class Kind { kGrey, kMapped, kTrue16, kTrue24, kTrue32 };
+
+constexpr uint8_t kBottomLeft = 0x00, kTopLeft = 0x20, kBottomRight = 0x10, kTopRight = 0x30;
+
+uint8_t Widen(uint32_t five) {
+    return uint8_t(five << 3 | five >> 2);
+}
+
+// A picture as the host should receive it, and the file that stores it.
+struct Picture {
+    Bytes file;
+    Bytes expected;  // rows top to bottom in the host's order; indexed: palette positions
+    Bytes palette;   // indexed: red, green, blue per table position
+};
+
+// Pixels are drawn from a few values so that run-length packets form and cross rows.
+Picture MakePicture(Kind kind, int width, int height, uint8_t descriptor, bool rle, uint32_t seed) {
+    std::mt19937 random(seed);
+    auto draw = [&random](int values) { return int(random() % uint32_t(values)); };
+    const int fileBytes = kind == Kind::kTrue16   ? 2
+                          : kind == Kind::kTrue24 ? 3
+                          : kind == Kind::kTrue32 ? 4
+                                                  : 1;
+    const int hostBytes = kind == Kind::kTrue16 ? 3 : fileBytes;
+    Picture picture;
+    picture.expected.resize(size_t(width) * height * hostBytes);
+    Bytes stored(size_t(width) * height * fileBytes);
+    const bool bottomUp = (descriptor & 0x20) == 0;
+    const bool rightToLeft = (descriptor & 0x10) != 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            int value = draw(6) == 0 ? draw(256) : draw(3) * 40;
+            uint8_t* host = &picture.expected[(size_t(y) * width + x) * hostBytes];
+            int fileRow = bottomUp ? height - 1 - y : y;
+            int fileColumn = rightToLeft ? width - 1 - x : x;
+            uint8_t* file = &stored[(size_t(fileRow) * width + fileColumn) * fileBytes];
+            switch (kind) {
+                case Kind::kGrey:
+                    file[0] = host[0] = uint8_t(value);
+                    break;
+                case Kind::kMapped:
+                    file[0] = uint8_t(value);
+                    host[0] = uint8_t(255 - value);
+                    break;
+                case Kind::kTrue16: {
+                    uint32_t r = uint32_t(value) % 32, g = uint32_t(value * 7) % 32,
+                             b = uint32_t(value * 13) % 32;
+                    uint32_t word = r << 10 | g << 5 | b | uint32_t(value & 1) << 15;
+                    file[0] = uint8_t(word);
+                    file[1] = uint8_t(word >> 8);
+                    host[0] = Widen(r);
+                    host[1] = Widen(g);
+                    host[2] = Widen(b);
+                    break;
+                }
+                default:
+                    for (int j = 0; j < fileBytes; ++j) {
+                        uint8_t byte = uint8_t(value * (j + 1) + j);
+                        file[j] = byte;
+                        host[j < 3 ? 2 - j : j] = byte;  // blue, green, red (, alpha) in the file
+                    }
+                    break;
+            }
+        }
+    }
+    const uint8_t types[] = {3, 1, 2, 2, 2};
+    uint8_t type = uint8_t(types[int(kind)] + (rle ? 8 : 0));
+    TgaBuilder builder;
+    builder.Type(type).Depth(uint8_t(fileBytes * 8)).Size(int16_t(width), int16_t(height));
+    builder.Descriptor(descriptor).Pixels(rle ? EncodeRle(stored, fileBytes) : stored);
+    if (kind == Kind::kMapped) {
+        Bytes entries;
+        for (int k = 0; k < 256; ++k) {
+            entries.insert(entries.end(), {uint8_t(k ^ 0x55), uint8_t(k * 3), uint8_t(255 - k)});
+        }
+        builder.Map(0, 256, 24, entries);
+        picture.palette.resize(768);
+        for (int k = 0; k < 256; ++k) {
+            int position = 255 - k;
+            picture.palette[3 * position] = uint8_t(255 - k);
+            picture.palette[3 * position + 1] = uint8_t(k * 3);
+            picture.palette[3 * position + 2] = uint8_t(k ^ 0x55);
+        }
+    }
+    picture.file = builder.Build();
+    return picture;
+}
+
+TEST(ReadLoop, EveryKindOrientationAndCompression) {
+    const struct {
+        const char* name;
+        Kind kind;
+    } kinds[] = {{"grey", Kind::kGrey},
+                 {"colour-mapped", Kind::kMapped},
+                 {"16-bit", Kind::kTrue16},
+                 {"24-bit", Kind::kTrue24},
+                 {"32-bit", Kind::kTrue32}};
+    const struct {
+        const char* name;
+        uint8_t descriptor;
+    } orientations[] = {{"bottom-left", kBottomLeft},
+                        {"top-left", kTopLeft},
+                        {"bottom-right", kBottomRight},
+                        {"top-right", kTopRight}};
+    // The large size puts rows across read-buffer fills and the image over several chunks.
+    const struct { int width, height; } sizes[] = {{3, 2}, {1001, 60}};
+    uint32_t seed = 1;
+    for (const auto& kind : kinds) {
+        for (const auto& orientation : orientations) {
+            for (bool rle : {false, true}) {
+                for (const auto& size : sizes) {
+                    SCOPED_TRACE(std::string(kind.name) + " " + orientation.name +
+                                 (rle ? " RLE " : " raw ") + std::to_string(size.width) + "x" +
+                                 std::to_string(size.height));
+                    Picture picture = MakePicture(kind.kind, size.width, size.height,
+                                                  orientation.descriptor, rle, seed++);
+                    ReadOutcome outcome = ReadThroughHost(picture.file);
+                    ASSERT_EQ(outcome.code, 0);
+                    EXPECT_TRUE(outcome.image == picture.expected);
+                    if (kind.kind == Kind::kMapped) {
+                        for (int position = 0; position < 256; ++position) {
+                            ASSERT_EQ(outcome.info.red[position], picture.palette[3 * position]);
+                            ASSERT_EQ(outcome.info.green[position],
+                                      picture.palette[3 * position + 1]);
+                            ASSERT_EQ(outcome.info.blue[position],
+                                      picture.palette[3 * position + 2]);
+                        }
+                    }
+                    EXPECT_EQ(outcome.liveBuffers, 0u);
+                    EXPECT_EQ(outcome.liveHandles, 0u);
+                }
+            }
+        }
+    }
+}
+
+TEST(ReadLoop, PixelVectors) {
+    struct Case {
+        const char* why;
+        TgaBuilder file;
+        Bytes host;
+    };
+    const Case cases[] = {
+        {"indexes arrive complemented",
+         TgaBuilder().Type(1).Depth(8).Size(3, 1).Map(0, 1, 24, {0, 0, 0}).Pixels({0, 255, 7}),
+         {255, 0, 248}},
+        {"16-bit white", TgaBuilder().Depth(16).Pixels({0xFF, 0x7F}), {255, 255, 255}},
+        {"16-bit blue", TgaBuilder().Depth(16).Pixels({0x1F, 0x00}), {0, 0, 255}},
+        {"16-bit green", TgaBuilder().Depth(16).Pixels({0xE0, 0x03}), {0, 255, 0}},
+        {"16-bit red", TgaBuilder().Depth(16).Pixels({0x00, 0x7C}), {255, 0, 0}},
+        {"16-bit: bit 15 changes nothing",
+         TgaBuilder().Depth(16).Pixels({0x00, 0xFC}),
+         {255, 0, 0}},
+        {"16-bit: 16 widens to 132", TgaBuilder().Depth(16).Pixels({0x10, 0x42}), {132, 132, 132}},
+        {"24-bit right to left",
+         TgaBuilder().Descriptor(kTopRight).Size(2, 1).Pixels({1, 2, 3, 4, 5, 6}),
+         {6, 5, 4, 3, 2, 1}},
+        {"16-bit right to left: the first file pixel is the last host pixel",
+         TgaBuilder().Depth(16).Descriptor(kTopRight).Size(2, 1).Pixels({0x1F, 0x00, 0x00, 0x7C}),
+         {255, 0, 0, 0, 0, 255}},
+        {"RLE packet headers 0x80 and 0x00 hold one pixel",
+         TgaBuilder().Type(11).Depth(8).Size(2, 1).Pixels({0x80, 9, 0x00, 8}),
+         {9, 8}},
+        {"RLE 0xFF holds 128 pixels", TgaBuilder().Type(11).Depth(8).Size(128, 1).Pixels({0xFF, 4}),
+         Bytes(128, 4)},
+        {"RLE 0x7F holds 128 pixels", TgaBuilder().Type(11).Depth(8).Size(128, 1).Pixels([] {
+             Bytes packet(129, 3);
+             packet[0] = 0x7F;
+             return packet;
+         }()),
+         Bytes(128, 3)},
+        {"RLE 32-bit run keeps alpha",
+         TgaBuilder().Type(10).Depth(32).Size(3, 1).Pixels({0x82, 1, 2, 3, 4}),
+         {3, 2, 1, 4, 3, 2, 1, 4, 3, 2, 1, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        ReadOutcome outcome = ReadThroughHost(c.file.Build());
+        ASSERT_EQ(outcome.code, 0);
+        EXPECT_EQ(outcome.image, c.host);
+    }
+}
+
+// 24-bit pixels numbered in file order: pixel n is (n, n + 1, n + 2) as blue, green, red.
+Bytes Numbered(int first, int count) {
+    Bytes bytes;
+    for (int n = first; n < first + count; ++n) {
+        bytes.insert(bytes.end(), {uint8_t(n), uint8_t(n + 1), uint8_t(n + 2)});
+    }
+    return bytes;
+}
+
+Bytes NumberedHost(const std::vector<int>& numbers) {
+    Bytes bytes;
+    for (int n : numbers)
+        bytes.insert(bytes.end(), {uint8_t(n + 2), uint8_t(n + 1), uint8_t(n)});
+    return bytes;
+}
+
+TEST(ReadLoop, RunsCarryOverRows) {
+    {
+        SCOPED_TRACE("10 wide: one run of 128 fills rows 0 to 11 and starts row 12");
+        Bytes packets = {0xFF, 7, 8, 9, 0x01};
+        Bytes tail = Numbered(50, 2);
+        packets.insert(packets.end(), tail.begin(), tail.end());
+        ReadOutcome outcome =
+            ReadThroughHost(TgaBuilder().Type(10).Size(10, 13).Pixels(packets).Build());
+        ASSERT_EQ(outcome.code, 0);
+        std::vector<int> expected(130, 7);
+        expected[128] = 50;
+        expected[129] = 51;
+        EXPECT_EQ(outcome.image, NumberedHost(expected));
+    }
+    {
+        SCOPED_TRACE("200 wide: a run that starts at pixel 199 carries 127 pixels into row 1");
+        Bytes packets = {0x7F};
+        Bytes raw = Numbered(0, 128);
+        packets.insert(packets.end(), raw.begin(), raw.end());
+        packets.push_back(70);
+        raw = Numbered(128, 71);
+        packets.insert(packets.end(), raw.begin(), raw.end());
+        packets.insert(packets.end(), {0xFF, 1, 2, 3, 72});
+        raw = Numbered(100, 73);
+        packets.insert(packets.end(), raw.begin(), raw.end());
+        ReadOutcome outcome =
+            ReadThroughHost(TgaBuilder().Type(10).Size(200, 2).Pixels(packets).Build());
+        ASSERT_EQ(outcome.code, 0);
+        std::vector<int> expected;
+        for (int n = 0; n < 199; ++n)
+            expected.push_back(n);
+        for (int n = 0; n < 128; ++n)
+            expected.push_back(1);
+        for (int n = 100; n < 173; ++n)
+            expected.push_back(n);
+        EXPECT_EQ(outcome.image, NumberedHost(expected));
+    }
+    {
+        SCOPED_TRACE("a run carried across the chunks of a narrow grey image");
+        Bytes packets;
+        for (int i = 0; i < 3; ++i)
+            packets.insert(packets.end(), {0xFF, uint8_t(i)});
+        Bytes file = TgaBuilder().Type(11).Depth(8).Size(3, 128).Pixels(packets).Build();
+        ReadOutcome outcome = ReadThroughHost(file);
+        ASSERT_EQ(outcome.code, 0);
+        for (int k = 0; k < 384; ++k)
+            ASSERT_EQ(outcome.image[size_t(k)], k / 128) << k;
+    }
+}
+
+TEST(ReadLoop, ChunkOrderProgressAndAbort) {
+    // 10000 pixels of 24 bits make rows of 30000 bytes: two rows a chunk.
+    const int width = 10000;
+    auto file = [&](uint8_t descriptor) {
+        Bytes pixels(size_t(width) * 5 * 3);
+        for (size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] = uint8_t(i / (width * 3));
+        return TgaBuilder().Size(width, 5).Descriptor(descriptor).Pixels(pixels).Build();
+    };
+    using Chunks = std::vector<std::pair<int, int>>;
+    using Progress = std::vector<std::pair<int32_t, int32_t>>;
+    const Progress perRow = {{1, 5}, {2, 5}, {3, 5}, {4, 5}, {5, 5}};
+    const Progress perChunk = {{2, 5}, {4, 5}, {5, 5}};
+    struct Case {
+        const char* why;
+        uint8_t descriptor;
+        int abortAt;
+        int16_t code;
+        Chunks chunks;
+        Progress progress;
+    };
+    const Case cases[] = {
+        {"top to bottom, direct", kTopLeft, 0, 0, {{0, 2}, {2, 4}, {4, 5}}, perChunk},
+        {"bottom to top, direct", kBottomLeft, 0, 0, {{3, 5}, {1, 3}, {0, 1}}, perChunk},
+        {"right to left goes row by row", kTopRight, 0, 0, {{0, 2}, {2, 4}, {4, 5}}, perRow},
+        {"bottom to top, right to left", kBottomRight, 0, 0, {{3, 5}, {1, 3}, {0, 1}}, perRow},
+        {"abort before the first row", kTopRight, 1, kErrUserCanceled, {}, {}},
+        {"abort before the second row", kTopRight, 2, kErrUserCanceled, {}, {{1, 5}}},
+        {"abort after the first direct chunk", kTopLeft, 1, kErrUserCanceled, {}, {{2, 5}}},
+        {"abort after the second direct chunk",
+         kTopLeft,
+         2,
+         kErrUserCanceled,
+         {{0, 2}},
+         {{2, 5}, {4, 5}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        ReadOutcome outcome = ReadThroughHost(file(c.descriptor), {.abortAtCall = c.abortAt});
+        EXPECT_EQ(outcome.code, c.code);
+        EXPECT_EQ(outcome.chunks, c.chunks);
+        EXPECT_EQ(outcome.progress, c.progress);
+        EXPECT_EQ(outcome.liveBuffers, 0u);
+        if (c.code == 0) {
+            for (int row = 0; row < 5; ++row) {
+                int stored = (c.descriptor & 0x20) ? row : 4 - row;
+                EXPECT_EQ(outcome.image[size_t(row) * width * 3], stored) << "row " << row;
+            }
+        }
+    }
+}
+
+// A host may leave its abort test and progress display out: the read goes on without them.
+TEST(ReadLoop, WithoutAbortTestOrProgress) {
+    for (uint8_t type : {2, 10}) {
+        for (uint8_t descriptor : {kTopLeft, kTopRight}) {
+            SCOPED_TRACE("type " + std::to_string(type) + " descriptor " +
+                         std::to_string(descriptor));
+            Bytes pixels = type == 10 ? Bytes{0x81, 1, 2, 3} : Bytes{1, 2, 3, 1, 2, 3};
+            Bytes file =
+                TgaBuilder().Type(type).Size(2, 1).Descriptor(descriptor).Pixels(pixels).Build();
+            ReadOutcome outcome = ReadThroughHost(file, {.nullProcedures = true});
+            EXPECT_EQ(outcome.code, 0);
+            EXPECT_EQ(outcome.image, (Bytes{3, 2, 1, 3, 2, 1}));
+        }
+    }
+}
+
+TEST(ReadLoop, PixelDataCutShort) {
+    struct Case {
+        const char* why;
+        Bytes file;
+        int16_t code;
+    };
+    const Case cases[] = {
+        {"grey on the direct path: the file read comes up short",
+         TgaBuilder().Type(3).Depth(8).Size(4, 4).Pixels(Bytes(10)).Build(), kErrEof},
+        {"colour-mapped through the read buffer: the budget runs out",
+         TgaBuilder()
+             .Type(1)
+             .Depth(8)
+             .Size(4, 4)
+             .Map(0, 1, 24, {1, 2, 3})
+             .Pixels(Bytes(10))
+             .Build(),
+         kErrReadData},
+        {"16-bit ending inside a pixel",
+         TgaBuilder().Depth(16).Size(2, 1).Pixels({1, 2, 3}).Build(), kErrReadData},
+        {"RLE ending inside a raw packet",
+         TgaBuilder().Type(10).Size(4, 1).Pixels({0x03, 1, 2, 3, 4, 5}).Build(), kErrReadData},
+        {"RLE ending inside a run value",
+         TgaBuilder().Type(10).Size(4, 1).Pixels({0x83, 1, 2}).Build(), kErrReadData},
+        {"RLE ending before a packet header",
+         TgaBuilder().Type(10).Size(4, 1).Pixels({0x82, 1, 2, 3}).Build(), kErrReadData},
+        {"RLE with no pixel data", TgaBuilder().Type(10).Size(4, 1).Build(), kErrReadData},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        ReadOutcome outcome = ReadThroughHost(c.file);
+        EXPECT_EQ(outcome.code, c.code);
+        EXPECT_EQ(outcome.liveBuffers, 0u);
+        EXPECT_EQ(outcome.liveHandles, 0u);
+    }
+}
+
+TEST(ReadFinish, TwiceReleasesNothingMore) {
+    tgatest::TempFile temp(TgaBuilder().Type(10).Pixels({0x00, 1, 2, 3}).Tag(20, {5}).Build());
+    tgahost::Host host(tgatest::LoadedPlugin().entry());
+    host.block().Set(tgahost::field::fileHandle, uint64_t(temp.handle()));
+    tgahost::Instance instance;
+    ASSERT_EQ(host.Run(instance, {1, 2, 3, 3}), 0);
+    EXPECT_EQ(host.block().Get(tgahost::field::pixels), 0u) << "the second call found no rows";
+    EXPECT_EQ(host.liveBuffers(), 3u) << "rows, read and carry buffers";
+    ASSERT_EQ(host.Call(instance, 4), 0);
+    int freed = host.freeCalls;
+    size_t handles = host.liveHandles();
+    EXPECT_EQ(host.liveBuffers(), 0u);
+    ASSERT_EQ(host.Call(instance, 4), 0);
+    EXPECT_EQ(host.freeCalls, freed);
+    EXPECT_EQ(host.liveHandles(), handles);
+    EXPECT_TRUE(host.violations().empty());
+}
+
+}  // namespace
