@@ -120,6 +120,7 @@ bool RunPeakBench(const std::string& self, const std::string& pluginPath, WorkDi
 
     std::printf("\nPeak memory of reading large files, %d pixels wide; files in %s\n", size,
                 dir.Describe().c_str());
+    std::fflush(stdout);
     Table table({"child process", "file MB", "max RSS MB", "seconds", "outcome"});
     const ChildRun idle = RunSelf(self, {"--child-idle", pluginPath});
     table.Add({"loads the plug-in only", "-", Mb(idle.peakBytes), Fixed(idle.seconds, 2),

@@ -48,6 +48,7 @@ bool RunReadBench(const tgahost::Plugin& plugin, WorkDir& dir, int size, int rep
                   Verdicts* verdicts) {
     std::printf("\nReading %d x %d files, best of %d; files in %s\n", size, size, repetitions,
                 dir.Describe().c_str());
+    std::fflush(stdout);
     Table table({"file", "MB", "plug-in ms", "alone ms", "stb_image ms", "read() ms",
                  "plug-in/read()", "stb/plug-in", "target", "met", "alone", "rows"});
     bool sound = true;

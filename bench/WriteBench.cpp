@@ -30,6 +30,7 @@ bool RunWriteBench(const tgahost::Plugin& plugin, WorkDir& dir, int size, int re
                    Verdicts* verdicts) {
     std::printf("\nWriting %d x %d pictures, best of %d; files in %s\n", size, size, repetitions,
                 dir.Describe().c_str());
+    std::fflush(stdout);
     Table table({"picture", "bits", "RLE", "plug-in ms", "MB/s", "alone ms", "file MB", "stb ms",
                  "stb MB", "write() ms", "ratio", "target", "met", "alone", "bytes"});
     const std::string ours = dir.File("write-plugin.tga");
