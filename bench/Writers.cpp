@@ -96,7 +96,8 @@ WriteOutcome WriteWithStb(const std::string& path, const HostPicture& picture, b
     return outcome;
 }
 
-WriteOutcome WritePlain(const std::string& path, const std::vector<uint8_t>& bytes) {
+WriteOutcome WritePlain(const std::string& path, const std::vector<uint8_t>& bytes,
+                        size_t blockBytes) {
     WriteOutcome outcome;
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0) {
@@ -104,7 +105,7 @@ WriteOutcome WritePlain(const std::string& path, const std::vector<uint8_t>& byt
         return outcome;
     }
     for (size_t at = 0; at < bytes.size();) {
-        const size_t n = std::min(kPlainBlockBytes, bytes.size() - at);
+        const size_t n = std::min(blockBytes, bytes.size() - at);
         const ssize_t done = write(fd, bytes.data() + at, n);
         if (done <= 0) {
             outcome.problem = "cannot write " + path;
