@@ -396,6 +396,21 @@ TEST(ReadStart, HandsTheProfileToTheHostUntilTheFirstChunk) {
          TgaBuilder().Pixels({1, 2, 3}).Tag(20, {}).Build(),
          {}},
         {"no tag 20", TgaBuilder().Pixels({1, 2, 3}).Tag(21, {1}).Build(), {}},
+        {"a directory count of 0 holds no entries",
+         TgaBuilder().Pixels({1, 2, 3}).Tag(20, {1}).Patch(21, {0, 0}).Build(),
+         {}},
+        {"the largest count, 32767 entries, ends the scan after the last of them",
+         [] {
+             TgaBuilder builder;
+             builder.Pixels({1, 2, 3});
+             for (int i = 0; i < 32767; ++i)
+                 builder.Tag(5, {});
+             return builder.Build();
+         }(),
+         {}},
+        {"a negative directory count holds no entries",
+         TgaBuilder().Pixels({1, 2, 3}).Tag(20, {1}).Patch(21, {0xFF, 0xFF}).Build(),
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);

@@ -2,6 +2,11 @@
 
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <tmmintrin.h>
+#define TGAHOST_BYTE_SHUFFLE 1
+#endif
+
 namespace tgahost {
 namespace {
 
@@ -90,21 +95,101 @@ bool InHostOrder(const ChunkLayout& chunk) {
     return true;
 }
 
+uint32_t Load32(const uint8_t* p) {
+    uint32_t value;
+    std::memcpy(&value, p, 4);
+    return value;
+}
+
+void Store32(uint8_t* p, uint32_t value) {
+    std::memcpy(p, &value, 4);
+}
+
+void SwapRedBlue24Scalar(const uint8_t* from, uint8_t* to, int columns, int c) {
+    for (; c < columns; ++c) {
+        to[3 * c] = from[3 * c + 2];
+        to[3 * c + 1] = from[3 * c + 1];
+        to[3 * c + 2] = from[3 * c];
+    }
+}
+
+void SwapRedBlue32Scalar(const uint8_t* from, uint8_t* to, int columns, int c) {
+    for (; c < columns; ++c) {
+        uint32_t pixel = Load32(from + 4 * c);
+        Store32(to + 4 * c, (__builtin_bswap32(pixel) >> 8) | (pixel & 0xFF000000u));
+    }
+}
+
+#ifdef TGAHOST_BYTE_SHUFFLE
+// Five pixels a 16-byte shuffle; each store's last byte belongs to the next pixel and is
+// rewritten by the next store. Loads stop short of the row's end.
+__attribute__((target("ssse3"))) void SwapRedBlue24Shuffled(const uint8_t* from, uint8_t* to,
+                                                            int columns) {
+    const __m128i order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
+    int c = 0;
+    for (; c + 6 <= columns; c += 5) {
+        __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 3 * c));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 3 * c), _mm_shuffle_epi8(pixels, order));
+    }
+    SwapRedBlue24Scalar(from, to, columns, c);
+}
+
+__attribute__((target("ssse3"))) void SwapRedBlue32Shuffled(const uint8_t* from, uint8_t* to,
+                                                            int columns) {
+    const __m128i order = _mm_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
+    int c = 0;
+    for (; c + 4 <= columns; c += 4) {
+        __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 4 * c));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 4 * c), _mm_shuffle_epi8(pixels, order));
+    }
+    SwapRedBlue32Scalar(from, to, columns, c);
+}
+
+bool ByteShuffleAvailable() {
+    static const bool available = __builtin_cpu_supports("ssse3");
+    return available;
+}
+#endif
+
+// Blue, green, red (, alpha) to red, green, blue (, alpha).
+void SwapRedBlue24(const uint8_t* from, uint8_t* to, int columns) {
+#ifdef TGAHOST_BYTE_SHUFFLE
+    if (ByteShuffleAvailable()) return SwapRedBlue24Shuffled(from, to, columns);
+#endif
+    SwapRedBlue24Scalar(from, to, columns, 0);
+}
+
+void SwapRedBlue32(const uint8_t* from, uint8_t* to, int columns) {
+#ifdef TGAHOST_BYTE_SHUFFLE
+    if (ByteShuffleAvailable()) return SwapRedBlue32Shuffled(from, to, columns);
+#endif
+    SwapRedBlue32Scalar(from, to, columns, 0);
+}
+
+bool MapIs(const ChunkLayout& chunk, int a, int b, int c, int d) {
+    const int wanted[kMaxChannels] = {a, b, c, d};
+    for (int j = 0; j < chunk.planes; ++j) {
+        if (chunk.map[j] != wanted[j]) return false;
+    }
+    return chunk.channelStride == 1 && chunk.pixelStride == chunk.planes;
+}
+
 // Rewrites the chunk's rows into the host's channel order, columns x channels bytes a row.
 void Reorder(const ChunkLayout& chunk, int columns, std::vector<uint8_t>* out) {
     const int planes = chunk.planes;
     const size_t rowBytes = size_t(columns) * size_t(planes);
     out->resize(rowBytes * size_t(chunk.bottom - chunk.top));
+    const bool bgr = planes == 3 && MapIs(chunk, 2, 1, 0, 3);
+    const bool bgra = planes == 4 && MapIs(chunk, 2, 1, 0, 3);
     for (int r = 0; r < chunk.bottom - chunk.top; ++r) {
         const uint8_t* from = chunk.pixels + int64_t(r) * chunk.rowStride;
         uint8_t* to = out->data() + size_t(r) * rowBytes;
-        if (planes == 3 && chunk.pixelStride == 3 && chunk.channelStride == 1 &&
-            chunk.map[0] == 2 && chunk.map[1] == 1 && chunk.map[2] == 0) {
-            for (int c = 0; c < columns; ++c, from += 3, to += 3) {
-                to[0] = from[2];
-                to[1] = from[1];
-                to[2] = from[0];
-            }
+        if (bgr) {
+            SwapRedBlue24(from, to, columns);
+            continue;
+        }
+        if (bgra) {
+            SwapRedBlue32(from, to, columns);
             continue;
         }
         for (int c = 0; c < columns; ++c) {

@@ -1,3 +1,4 @@
+#include <array>
 #include <cstring>
 
 #include "plugin/format/tga/read/ReadSteps.h"
@@ -6,14 +7,33 @@
 namespace tga {
 namespace {
 
-constexpr uint32_t kHostBytesOf16 = 3;  // red, green, blue
+constexpr uint32_t kHostBytesOf16 = 3;     // red, green, blue
+constexpr uint32_t kFifteenBits = 0x7FFF;  // bit 15 of a 16-bit pixel is ignored
 
-// A 16-bit pixel b0, b1 (bit 15 ignored) as red, green, blue.
-inline void Expand16(uint8_t b0, uint8_t b1, uint8_t* host) {
-    uint32_t word = uint32_t(b0) | uint32_t(b1) << 8;
-    host[0] = ExpandFiveBits(word >> kTgaRedShift & kTgaFiveBits);
-    host[1] = ExpandFiveBits(word >> kTgaGreenShift & kTgaFiveBits);
-    host[2] = ExpandFiveBits(word & kTgaFiveBits);
+// Red, green and blue of every 15-bit value, packed as the bytes of a little-endian word.
+constexpr std::array<uint32_t, kFifteenBits + 1> kWidened16 = [] {
+    std::array<uint32_t, kFifteenBits + 1> table{};
+    for (uint32_t word = 0; word <= kFifteenBits; ++word) {
+        table[word] = uint32_t(ExpandFiveBits(word >> kTgaRedShift & kTgaFiveBits)) |
+                      uint32_t(ExpandFiveBits(word >> kTgaGreenShift & kTgaFiveBits)) << 8 |
+                      uint32_t(ExpandFiveBits(word & kTgaFiveBits)) << 16;
+    }
+    return table;
+}();
+
+inline uint32_t Widened16(const uint8_t* pixel) {
+    return kWidened16[(uint32_t(pixel[0]) | uint32_t(pixel[1]) << 8) & kFifteenBits];
+}
+
+inline void Store3(uint8_t* host, uint32_t rgb) {
+    host[0] = uint8_t(rgb);
+    host[1] = uint8_t(rgb >> 8);
+    host[2] = uint8_t(rgb >> 16);
+}
+
+// A four-byte store whose last byte belongs to the next host pixel, written after it.
+inline void Store3Of4(uint8_t* host, uint32_t rgb) {
+    std::memcpy(host, &rgb, 4);
 }
 
 void Complement(const uint8_t* from, uint8_t* to, uint32_t count) {
@@ -48,16 +68,35 @@ void ReverseInPlace(uint8_t* row, uint32_t pixels) {
     }
 }
 
+// Host pixels are written front to back in both orders, so that each wide store is
+// overwritten by the next one; the last pixel of the row gets three bytes.
 void Expand16Row(const uint8_t* from, uint8_t* to, uint32_t pixels) {
-    for (uint32_t i = 0; i < pixels; ++i)
-        Expand16(from[2 * i], from[2 * i + 1], to + 3 * i);
+    uint32_t i = 0;
+    for (; i + 1 < pixels; ++i)
+        Store3Of4(to + 3 * i, Widened16(from + 2 * i));
+    Store3(to + 3 * i, Widened16(from + 2 * i));
 }
 
 void Expand16RowReversed(const uint8_t* from, uint8_t* to, uint32_t pixels) {
-    uint8_t* last = to + (pixels - 1) * kHostBytesOf16;
-    for (uint32_t i = 0; i < pixels; ++i) {
-        Expand16(from[2 * i], from[2 * i + 1], last - i * kHostBytesOf16);
+    const uint8_t* last = from + 2 * (pixels - 1);
+    uint32_t i = 0;
+    for (; i + 1 < pixels; ++i)
+        Store3Of4(to + 3 * i, Widened16(last - 2 * i));
+    Store3(to + 3 * i, Widened16(last - 2 * i));
+}
+
+// 24-bit pixels reversed with four-byte moves, except the two ends of the row, where a wide
+// load or store would pass the row's end.
+void CopyReversed24(const uint8_t* from, uint8_t* to, uint32_t pixels) {
+    const uint8_t* last = from + 3 * (pixels - 1);
+    std::memcpy(to, last, 3);
+    uint32_t i = 1;
+    for (; i + 1 < pixels; ++i) {
+        uint32_t pixel;
+        std::memcpy(&pixel, last - 3 * i, 4);
+        std::memcpy(to + 3 * i, &pixel, 4);
     }
+    if (i < pixels) std::memcpy(to + 3 * i, last - 3 * i, 3);
 }
 
 }  // namespace
@@ -85,7 +124,7 @@ void ConvertRow(const TargaGlobals* globals, const uint8_t* fileRow, uint8_t* ho
                      : Expand16Row(fileRow, hostRow, bytes / 2);
             return;
         case 24:
-            reversed ? CopyReversed<3>(fileRow, hostRow, bytes / 3)
+            reversed ? CopyReversed24(fileRow, hostRow, bytes / 3)
                      : (void)std::memcpy(hostRow, fileRow, bytes);
             return;
         default:
@@ -107,13 +146,11 @@ void ConvertRowInPlace(const TargaGlobals* globals, uint8_t* hostRow) {
             return;
         case 16: {
             // The file row fills the last two thirds of the host row; widening it front to back
-            // writes pixel k at 3k, which stays below the next unread pixel at width + 2k + 2.
+            // writes pixel k at 3k to 3k + 3, below the next unread pixel at width + 2k + 2.
             uint32_t pixels = bytes / 2;
             uint8_t* fileRow = hostRow + (HostRowBytes(globals) - bytes);
             if (reversed) ReverseInPlace<2>(fileRow, pixels);
-            for (uint32_t i = 0; i < pixels; ++i) {
-                Expand16(fileRow[2 * i], fileRow[2 * i + 1], hostRow + 3 * i);
-            }
+            Expand16Row(fileRow, hostRow, pixels);
             return;
         }
         case 24:

@@ -8,7 +8,6 @@
 namespace tga {
 namespace {
 
-constexpr int kTableEntries = 256;
 constexpr int kLargestEntryBytes = 4;
 
 // Bytes of one entry, 0 for a size the reader does not take.
@@ -28,7 +27,7 @@ uint32_t EntryBytes(uint8_t entryBits) {
 
 // Index k goes to position 255 - k, the pixel value that the reader delivers for k.
 void StoreEntry(HostFormatRecord* record, int index, const uint8_t* entry, uint32_t entryBytes) {
-    int position = kTableEntries - 1 - index;
+    int position = kTgaColorMapIndexes - 1 - index;
     if (entryBytes == 2) {
         uint32_t word = uint32_t(entry[0]) | uint32_t(entry[1]) << 8;
         record->paletteRed[position] = ExpandFiveBits(word >> kTgaRedShift & kTgaFiveBits);
@@ -58,14 +57,14 @@ int16_t ReadColorMap(TargaGlobals* globals) {
     if (int16_t code = CheckColorMap(map)) return globals->result = code;
     // Entries whose index would pass 255 are never read.
     int first = globals->colorMapFirst;
-    int count = first < kTableEntries ? kTableEntries - first : 0;
+    int count = first < kTgaColorMapIndexes ? kTgaColorMapIndexes - first : 0;
     if (globals->colorMapLength < count) count = globals->colorMapLength;
     if (count == 0) return globals->result;
 
     uint32_t entryBytes = EntryBytes(globals->colorMapEntryBits);
 
     // One read for all entries; those that arrived whole are kept even when the read falls short.
-    uint8_t entries[kTableEntries * kLargestEntryBytes];
+    uint8_t entries[kTgaColorMapIndexes * kLargestEntryBytes];
     uint32_t wanted = uint32_t(count) * entryBytes;
     uint32_t got = wanted;
     int16_t code = ReadExact(file, &got, entries);

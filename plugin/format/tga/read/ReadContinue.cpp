@@ -77,10 +77,17 @@ void ReadContinue(TargaGlobals* globals) {
 
     RowPath path = ChoosePath(globals);
     if (path == RowPath::kDirect) {
-        for (int16_t i = 0; i < rowsInChunk; ++i) {
-            ReadBytes(globals, position, globals->fileRowBytes);
+        // Rows stored top to bottom lie in the rows buffer as in the file, so the chunk is one
+        // read; a short read leaves the same bytes and code as row by row.
+        if (step == int32_t(globals->fileRowBytes)) {
+            ReadBytes(globals, position, uint32_t(rowsInChunk) * globals->fileRowBytes);
             if (globals->result != kNoErr) return;
-            position += step;
+        } else {
+            for (int16_t i = 0; i < rowsInChunk; ++i) {
+                ReadBytes(globals, position, globals->fileRowBytes);
+                if (globals->result != kNoErr) return;
+                position += step;
+            }
         }
         globals->nextRow = int16_t(globals->nextRow + rowsInChunk);
         globals->bytesLeft -= uint32_t(rowsInChunk) * globals->fileRowBytes;

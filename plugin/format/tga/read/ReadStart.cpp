@@ -29,7 +29,8 @@ int16_t ScanDeveloperDirectory(TargaGlobals* globals, const TargaInfoRecord* inf
     }
     int16_t count = int16_t(ReadU16(globals));
     if (globals->result != kNoErr) return Fail(globals, kErrCannotRead);
-    for (int16_t i = 1; i <= count; ++i) {
+    // Counted in a wider number: a count of 32767 must end the loop, not wrap it.
+    for (int32_t i = 1; i <= count; ++i) {
         uint16_t tag = ReadU16(globals);
         uint32_t offset = ReadU32(globals);
         int32_t size = int32_t(ReadU32(globals));

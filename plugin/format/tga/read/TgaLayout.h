@@ -34,6 +34,7 @@ inline constexpr uint8_t kTgaKindTrueColor = 2;
 inline constexpr uint8_t kTgaKindGrey = 3;
 inline constexpr uint8_t kTgaTrueColorRle = 10;    // the writer's run-length image type
 inline constexpr uint8_t kTgaColorMapPresent = 1;  // colour map type of a file with a map
+inline constexpr int kTgaColorMapIndexes = 256;    // indexes an 8-bit pixel can name
 inline constexpr uint8_t kTgaRightToLeft = 0x10;   // descriptor bit: rows stored right to left
 inline constexpr uint8_t kTgaTopToBottom = 0x20;   // descriptor bit: top row stored first
 inline constexpr uint8_t kTgaAlphaBits8 = 0x08;    // descriptor bits: 8 alpha bits per pixel

@@ -4,8 +4,6 @@
 namespace tga {
 namespace {
 
-constexpr int kTableEntries = 256;  // colour-map indexes a pixel byte can name
-
 uint16_t WordAt(const uint8_t (&bytes)[kTgaHeaderSize], int at) {
     return uint16_t(bytes[at] | bytes[at + 1] << 8);
 }
@@ -73,7 +71,8 @@ int16_t CheckColorMap(const TgaHeader& header) {
     if (header.colorMapFirst < 0) return kErrCannotRead;
     if (header.colorMapLength < 1) return kErrCannotRead;
     // The entry size matters only when an entry is read: some index below 256.
-    if (header.colorMapFirst < kTableEntries && !EntrySizeAccepted(header.colorMapEntryBits)) {
+    if (header.colorMapFirst < kTgaColorMapIndexes &&
+        !EntrySizeAccepted(header.colorMapEntryBits)) {
         return kErrCannotRead;
     }
     return kNoErr;
