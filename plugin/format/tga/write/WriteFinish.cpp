@@ -2,8 +2,16 @@
 
 namespace tga {
 
-// Writing arrives with its own change; until then the selector reports result.
-void WriteFinish(HostFormatRecord*, TargaGlobals*, int16_t* resultSlot) {
+// The fields are cleared too, so that a stray write-continue finds no handles to use.
+void WriteFinish(HostFormatRecord* record, TargaGlobals* globals, int16_t* resultSlot) {
+    if (globals->writeRowHandle != nullptr) {
+        record->handleSuite->disposeHandle(globals->writeRowHandle);
+    }
+    if (globals->writeRleHandle != nullptr) {
+        record->handleSuite->disposeHandle(globals->writeRleHandle);
+    }
+    globals->writeRowHandle = nullptr;
+    globals->writeRleHandle = nullptr;
     *resultSlot = 0;
 }
 
