@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "bench/Checksum.h"
@@ -69,17 +70,18 @@ ReadOutcome ReadWithStb(const std::string& path) {
     return outcome;
 }
 
-ReadOutcome ReadPlain(const std::string& path, size_t blockBytes) {
+ReadOutcome ReadPlain(const std::string& path, size_t blockBytes, size_t firstBytes) {
     ReadOutcome outcome;
     const int fd = open(path.c_str(), O_RDONLY);
     if (fd < 0) {
         outcome.problem = "cannot open " + path;
         return outcome;
     }
-    std::vector<uint8_t> block(blockBytes);
+    std::vector<uint8_t> block(std::max(blockBytes, firstBytes));
     ImageChecksum checksum;
     for (int n = 0;; ++n) {
-        const ssize_t got = read(fd, block.data(), block.size());
+        const size_t wanted = n == 0 && firstBytes != 0 ? firstBytes : blockBytes;
+        const ssize_t got = read(fd, block.data(), wanted);
         if (got < 0) outcome.problem = "cannot read " + path;
         if (got <= 0) break;
         checksum.AddRow(n, block.data(), size_t(got));
