@@ -66,8 +66,7 @@ bool RunReadBench(const tgahost::Plugin& plugin, WorkDir& dir, int size, int rep
             const ReadOutcome l = alone.Time([&] { return ReadPluginAlone(plugin, path); });
             const ReadOutcome b = stb.Time([&] { return ReadWithStb(path); });
             const ReadOutcome p = plain.Time([&] { return ReadPlain(path); });
-            const ReadOutcome r =
-                byRows.Time([&] { return ReadPlain(path, fileRowBytes, kTgaHeaderBytes); });
+            const ReadOutcome r = byRows.Time([&] { return ReadPlain(path, fileRowBytes); });
             std::string problem;
             for (const ReadOutcome* o : {&a, &l, &b, &p, &r}) {
                 if (problem.empty()) problem = o->problem;
@@ -106,8 +105,8 @@ bool RunReadBench(const tgahost::Plugin& plugin, WorkDir& dir, int size, int rep
         "plug-in: through the plug-in and the host kit, which hands the sink rows in the host's\n"
         "channel order; alone: the same selectors with the rows checksummed in the plug-in's\n"
         "own layout (no reordering by the host), and its ratio against the same target.\n"
-        "read(): the file in 128 KiB blocks; by rows: the 18-byte header, then blocks of one\n"
-        "uncompressed file row, the calls a row-by-row reader makes.\n"
+        "read(): the file in 128 KiB blocks; by rows: in blocks of one uncompressed file row,\n"
+        "the calls the plug-in makes on its direct path.\n"
         "rows: the plug-in's rows checksummed against the picture the file was made from;\n"
         "stb_image checked as well where it must give the same bytes (it widens colour-mapped\n"
         "pixels, scales 5-bit values by 255/31 and ignores the right-to-left bit).\n");

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <vector>
 
 #include "bench/Checksum.h"
@@ -70,18 +69,17 @@ ReadOutcome ReadWithStb(const std::string& path) {
     return outcome;
 }
 
-ReadOutcome ReadPlain(const std::string& path, size_t blockBytes, size_t firstBytes) {
+ReadOutcome ReadPlain(const std::string& path, size_t blockBytes) {
     ReadOutcome outcome;
     const int fd = open(path.c_str(), O_RDONLY);
     if (fd < 0) {
         outcome.problem = "cannot open " + path;
         return outcome;
     }
-    std::vector<uint8_t> block(std::max(blockBytes, firstBytes));
+    std::vector<uint8_t> block(blockBytes);
     ImageChecksum checksum;
     for (int n = 0;; ++n) {
-        const size_t wanted = n == 0 && firstBytes != 0 ? firstBytes : blockBytes;
-        const ssize_t got = read(fd, block.data(), wanted);
+        const ssize_t got = read(fd, block.data(), block.size());
         if (got < 0) outcome.problem = "cannot read " + path;
         if (got <= 0) break;
         checksum.AddRow(n, block.data(), size_t(got));

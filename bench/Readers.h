@@ -21,13 +21,9 @@ ReadOutcome ReadThroughPlugin(const tgahost::Plugin& plugin, const std::string& 
 // Decodes the whole file with stb_image into the pixels it returns, then checksums their rows.
 ReadOutcome ReadWithStb(const std::string& path);
 
-// The file's bytes in blocks of `blockBytes`, each checksummed as one row, after a first block
-// of `firstBytes` when that is not 0: in large blocks, the plainest fast read; as the 18-byte
-// header and then blocks of a file row, the calls a row-by-row reader has to make, every row
-// off the page boundaries by the header's length.
+// The file's bytes in blocks of `blockBytes`, each checksummed as one row: in large blocks, the
+// plainest fast read; in blocks of a file row, the calls a row-by-row reader has to make.
 inline constexpr size_t kPlainBlockBytes = size_t(128) << 10;
-inline constexpr size_t kTgaHeaderBytes = 18;
-ReadOutcome ReadPlain(const std::string& path, size_t blockBytes = kPlainBlockBytes,
-                      size_t firstBytes = 0);
+ReadOutcome ReadPlain(const std::string& path, size_t blockBytes = kPlainBlockBytes);
 
 }  // namespace tgabench

@@ -66,9 +66,8 @@ bool RunWriteBench(const tgahost::Plugin& plugin, WorkDir& dir, int size, int re
                     b = Fresh(stb, theirs, [&] { return WriteWithStb(theirs, host, rle); });
                     p = Fresh(plain, plainPath,
                               [&] { return WritePlain(plainPath, fileBytes, kPlainBlockBytes); });
-                    r = Fresh(byRows, plainPath, [&] {
-                        return WritePlain(plainPath, fileBytes, rowBytes, kTgaHeaderBytes);
-                    });
+                    r = Fresh(byRows, plainPath,
+                              [&] { return WritePlain(plainPath, fileBytes, rowBytes); });
                     for (const auto* o : {&a, &l, &b, &p, &r}) {
                         if (problem.empty()) problem = o->problem;
                     }
@@ -109,8 +108,8 @@ bool RunWriteBench(const tgahost::Plugin& plugin, WorkDir& dir, int size, int re
     std::printf(
         "plug-in: through the plug-in and the host kit, which interleaves each requested row;\n"
         "alone: the same selectors with rows served ready in the plug-in's layout, and its\n"
-        "ratio against the same target. write(): the raw bytes in 128 KiB blocks; by rows: the\n"
-        "18-byte header, then one write() a row, as the plug-in must write.\n"
+        "ratio against the same target. write(): the raw bytes in 128 KiB blocks; by rows: one\n"
+        "write() a row, as the plug-in must write.\n"
         "MB/s: picture bytes per second through the plug-in. ratio: plug-in / write() for raw\n"
         "files, stbi_write_tga / plug-in for RLE. bytes: the plug-in's file against the bytes\n"
         "its header, rows and packets must be, checked byte for byte.\n");

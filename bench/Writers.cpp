@@ -97,16 +97,12 @@ WriteOutcome WriteWithStb(const std::string& path, const HostPicture& picture, b
 }
 
 WriteOutcome WritePlain(const std::string& path, const std::vector<uint8_t>& bytes,
-                        size_t blockBytes, size_t firstBytes) {
+                        size_t blockBytes) {
     WriteOutcome outcome;
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0) {
         outcome.problem = "cannot create " + path;
         return outcome;
-    }
-    const std::vector<uint8_t> header(firstBytes);
-    if (firstBytes != 0 && write(fd, header.data(), firstBytes) != ssize_t(firstBytes)) {
-        outcome.problem = "cannot write " + path;
     }
     for (size_t at = 0; at < bytes.size();) {
         const size_t n = std::min(blockBytes, bytes.size() - at);
