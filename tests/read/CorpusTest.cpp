@@ -31,7 +31,8 @@ std::string Trim(const std::string& text) {
     return first == std::string::npos ? "" : text.substr(first, last - first + 1);
 }
 
-// The table of all files: | file | ... 15 more columns ... | spec verdict | Pillow | reference |
+// The table of all files: the path in the first column, the verdict on the file in the 17th,
+// the reference picture in the 19th.
 std::map<std::string, Entry> ReadIndex() {
     std::map<std::string, Entry> entries;
     std::ifstream index(kCorpus / "INDEX.md");

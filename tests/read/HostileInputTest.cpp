@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 
 #include "tests/read/ReadHarness.h"
 
@@ -113,6 +114,23 @@ TEST(HostileInput, EverySingleByteCorruption) {
                 ExpectDefined(damaged,
                               "byte " + std::to_string(at) + " = " + std::to_string(value));
             }
+        }
+    }
+}
+
+// Several bytes at once, drawn from a fixed seed so that a failure can be replayed.
+TEST(HostileInput, ManyBytesAtOnce) {
+    std::mt19937 random(2024);
+    for (const Seed& seed : Seeds()) {
+        SCOPED_TRACE(seed.name);
+        for (int variant = 0; variant < 400; ++variant) {
+            Bytes damaged = seed.file;
+            int changes = 2 + int(random() % 7);
+            for (int i = 0; i < changes; ++i) {
+                damaged[random() % damaged.size()] = uint8_t(random());
+            }
+            if (random() % 4 == 0) damaged.resize(random() % damaged.size());
+            ExpectDefined(damaged, "variant " + std::to_string(variant));
         }
     }
 }

@@ -255,6 +255,18 @@ TEST(ReadLoop, RunsCarryOverRows) {
         EXPECT_EQ(outcome.image, NumberedHost(expected));
     }
     {
+        SCOPED_TRACE("runs across the rows and chunks of a wide grey image: two rows a chunk");
+        Bytes pixels(30000 * 3);
+        for (size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] = uint8_t(i / 700);
+        Bytes file =
+            TgaBuilder().Type(11).Depth(8).Size(30000, 3).Pixels(EncodeRle(pixels, 1)).Build();
+        ReadOutcome outcome = ReadThroughHost(file);
+        ASSERT_EQ(outcome.code, 0);
+        EXPECT_EQ(outcome.chunks, (std::vector<std::pair<int, int>>{{0, 2}, {2, 3}}));
+        EXPECT_TRUE(outcome.image == pixels);
+    }
+    {
         SCOPED_TRACE("a run carried across the chunks of a narrow grey image");
         Bytes packets;
         for (int i = 0; i < 3; ++i)
@@ -387,6 +399,21 @@ TEST(ReadFinish, TwiceReleasesNothingMore) {
     ASSERT_EQ(host.Call(instance, 4), 0);
     EXPECT_EQ(host.freeCalls, freed);
     EXPECT_EQ(host.liveHandles(), handles);
+    EXPECT_TRUE(host.violations().empty());
+}
+
+// A host that asks for rows although read start failed finds none, rather than rows written
+// through buffers that were never obtained.
+TEST(ReadContinue, AfterAFailedReadStartDeliversNothing) {
+    tgatest::TempFile temp(TgaBuilder().Type(3).Depth(16).Size(4, 4).Build());
+    tgahost::Host host(tgatest::LoadedPlugin().entry());
+    host.block().Set(tgahost::field::fileHandle, uint64_t(temp.handle()));
+    tgahost::Instance instance;
+    EXPECT_EQ(host.Run(instance, {1, 2}), tgatest::kErrBadParameters) << "after the size was set";
+    EXPECT_EQ(host.Call(instance, 3), 0);
+    EXPECT_EQ(host.block().Get(tgahost::field::pixels), 0u);
+    EXPECT_EQ(host.Call(instance, 4), 0);
+    EXPECT_EQ(host.liveBuffers(), 0u);
     EXPECT_TRUE(host.violations().empty());
 }
 

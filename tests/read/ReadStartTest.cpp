@@ -408,6 +408,15 @@ TEST(ReadStart, HandsTheProfileToTheHostUntilTheFirstChunk) {
              return builder.Build();
          }(),
          {}},
+        {"an extension area before the developer directory",
+         [] {
+             // Pixels at 18, extension area at 21 (8 bytes), directory at 29 with one entry
+             // whose 2 bytes follow it at 41, footer at 43.
+             Bytes tail = {1,  2, 3,  'e', 'e', 'e', 'e', 'e', 'e', 'e', 'e', 1, 0,
+                           20, 0, 41, 0,   0,   0,   2,   0,   0,   0,   5,   6};
+             return TgaBuilder().Pixels(tail).Footer().PatchU32(-26, 21).PatchU32(-22, 29).Build();
+         }(),
+         {5, 6}},
         {"a negative directory count holds no entries",
          TgaBuilder().Pixels({1, 2, 3}).Tag(20, {1}).Patch(21, {0xFF, 0xFF}).Build(),
          {}},
