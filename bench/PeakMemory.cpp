@@ -1,10 +1,10 @@
 #include "bench/PeakMemory.h"
 
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,8 +34,9 @@ struct ChildRun {
     double seconds = 0;
 };
 
-// Runs this program again with `args` and reads what it prints. The child is spawned rather
-// than forked, so that it never holds a copy of this process's pages: its peak is its own.
+// Runs this program again with `args` and reads what it prints, its peak among it. The child
+// reports the high-water mark of its own address space, the one its exec made: the system's
+// account of a child's largest resident set also takes in what it held before the exec.
 ChildRun RunSelf(const std::string& self, const std::vector<std::string>& args) {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(self.c_str()));
@@ -67,15 +68,15 @@ ChildRun RunSelf(const std::string& self, const std::vector<std::string>& args) 
         said.append(text, size_t(n));
     close(channel[0]);
     int status = 0;
-    struct rusage usage {};
-    if (wait4(pid, &status, 0, &usage) != pid) throw std::runtime_error("lost the child process");
+    if (waitpid(pid, &status, 0) != pid) throw std::runtime_error("lost the child process");
     run.seconds = Now() - start;
-    run.peakBytes = double(usage.ru_maxrss) * 1024;  // the system counts in KiB
     int code = 0, right = 0;
+    long peakKib = 0;
     run.ran = WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
-              std::sscanf(said.c_str(), "%d %d", &code, &right) == 2;
+              std::sscanf(said.c_str(), "%d %d %ld", &code, &right, &peakKib) == 3 && peakKib > 0;
     run.code = int16_t(code);
     run.rowsRight = right != 0;
+    run.peakBytes = double(peakKib) * 1024;
     return run;
 }
 
@@ -85,6 +86,19 @@ struct BigFile {
     int height;
     bool mustRead;  // else the plug-in must refuse it with kErrCannotRead
 };
+
+// The process's largest resident set so far, in KiB, as the system keeps it; 0 when unknown.
+long PeakResidentKib() {
+    FILE* status = std::fopen("/proc/self/status", "r");
+    if (status == nullptr) return 0;
+    char line[256];
+    long kib = 0;
+    while (std::fgets(line, sizeof line, status) != nullptr) {
+        if (std::sscanf(line, "VmHWM: %ld kB", &kib) == 1) break;
+    }
+    std::fclose(status);
+    return kib;
+}
 
 }  // namespace
 
@@ -106,6 +120,7 @@ bool RunPeakBench(const std::string& self, const std::string& pluginPath, WorkDi
 
     std::printf("\nPeak memory of reading large files, %d pixels wide; files in %s\n", size,
                 dir.Describe().c_str());
+    std::fflush(stdout);
     Table table({"child process", "file MB", "max RSS MB", "seconds", "outcome"});
     const ChildRun idle = RunSelf(self, {"--child-idle", pluginPath});
     table.Add({"loads the plug-in only", "-", Mb(idle.peakBytes), Fixed(idle.seconds, 2),
@@ -172,14 +187,14 @@ int RunChild(int argc, char** argv) {
     if (mode == "--child-idle" && argc == 3) {
         tgahost::Plugin plugin(argv[2]);
         tgahost::Host host(plugin.entry());
-        std::printf("0 1\n");
+        std::printf("0 1 %ld\n", PeakResidentKib());
         return 0;
     }
     if (mode == "--child-read" && argc == 5) {
         tgahost::Plugin plugin(argv[2]);
         const ReadOutcome outcome = ReadThroughPlugin(plugin, argv[3]);
         const bool right = outcome.checksum == std::strtoull(argv[4], nullptr, 16);
-        std::printf("%d %d\n", int(outcome.code), right ? 1 : 0);
+        std::printf("%d %d %ld\n", int(outcome.code), right ? 1 : 0, PeakResidentKib());
         return 0;
     }
     std::fprintf(stderr, "tgabench: unknown child mode %s\n", mode.c_str());

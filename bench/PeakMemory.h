@@ -18,7 +18,8 @@ bool RunPeakBench(const std::string& self, const std::string& pluginPath, WorkDi
                   Verdicts* verdicts);
 
 // The child's side: `--child-read PLUGIN FILE CHECKSUM` or `--child-idle PLUGIN`; prints the
-// read's result code and whether the rows were right. Returns the process's exit code.
+// read's result code, whether the rows were right and its peak resident set in KiB. Returns
+// the process's exit code.
 int RunChild(int argc, char** argv);
 
 }  // namespace tgabench

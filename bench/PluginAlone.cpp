@@ -60,7 +60,13 @@ ReadOutcome ReadPluginAlone(const tgahost::Plugin& plugin, const std::string& pa
             const size_t rowBytes =
                 size_t(block.GetSigned(field::areaRight) - block.GetSigned(field::areaLeft)) *
                 size_t(block.GetSigned(field::pixelStride));
-            const size_t stride = size_t(block.GetSigned(field::rowStride));
+            const int64_t stride = block.GetSigned(field::rowStride);
+            if (top < 0 || top >= bottom || bottom > block.GetSigned(field::rows) ||
+                stride < int64_t(rowBytes)) {
+                outcome.problem = "the plug-in described a chunk outside the image";
+                outcome.code = kHostBadParameters;
+                break;
+            }
             for (int y = top; y < bottom; ++y, pixels += stride)
                 checksum.AddRow(y, pixels, rowBytes);
         }

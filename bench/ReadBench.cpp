@@ -48,7 +48,8 @@ bool RunReadBench(const tgahost::Plugin& plugin, WorkDir& dir, int size, int rep
                   Verdicts* verdicts) {
     std::printf("\nReading %d x %d files, best of %d; files in %s\n", size, size, repetitions,
                 dir.Describe().c_str());
-    Table table({"file", "MB", "plug-in ms", "alone ms", "stb_image ms", "read() ms",
+    std::fflush(stdout);
+    Table table({"file", "MB", "plug-in ms", "alone ms", "stb_image ms", "read() ms", "by rows ms",
                  "plug-in/read()", "stb/plug-in", "target", "met", "alone", "rows"});
     bool sound = true;
     for (const Case& c : kCases) {
@@ -57,15 +58,17 @@ bool RunReadBench(const tgahost::Plugin& plugin, WorkDir& dir, int size, int rep
         const MadeFile made = MakeTgaFile(path, c.recipe, size, size);
         ReadPlain(path);
 
-        Samples ours, alone, stb, plain;
+        const size_t fileRowBytes = size_t(size) * size_t(c.recipe.depth / 8);
+        Samples ours, alone, stb, plain, byRows;
         std::string rows = "ok";
         for (int i = 0; i < repetitions; ++i) {
             const ReadOutcome a = ours.Time([&] { return ReadThroughPlugin(plugin, path); });
             const ReadOutcome l = alone.Time([&] { return ReadPluginAlone(plugin, path); });
             const ReadOutcome b = stb.Time([&] { return ReadWithStb(path); });
             const ReadOutcome p = plain.Time([&] { return ReadPlain(path); });
+            const ReadOutcome r = byRows.Time([&] { return ReadPlain(path, fileRowBytes); });
             std::string problem;
-            for (const ReadOutcome* o : {&a, &l, &b, &p}) {
+            for (const ReadOutcome* o : {&a, &l, &b, &p, &r}) {
                 if (problem.empty()) problem = o->problem;
             }
             if (problem.empty() && a.checksum != made.hostChecksum) problem = "plug-in rows differ";
@@ -93,8 +96,8 @@ bool RunReadBench(const tgahost::Plugin& plugin, WorkDir& dir, int size, int rep
                                      (nearPlain ? " read()" : " stb") + ", alone " +
                                      Ratio(aloneRatio);
         table.Add({c.recipe.name, Mb(double(made.bytes)), Ms(ours.best()), Ms(alone.best()),
-                   Ms(stb.best()), Ms(plain.best()), Ratio(toPlain), Ratio(stbRatio), target,
-                   met ? "yes" : "NO", Ratio(aloneRatio), rows});
+                   Ms(stb.best()), Ms(plain.best()), Ms(byRows.best()), Ratio(toPlain),
+                   Ratio(stbRatio), target, met ? "yes" : "NO", Ratio(aloneRatio), rows});
         verdicts->push_back({std::string("read ") + c.recipe.name, target, measured, met});
     }
     table.Print();
@@ -102,6 +105,8 @@ bool RunReadBench(const tgahost::Plugin& plugin, WorkDir& dir, int size, int rep
         "plug-in: through the plug-in and the host kit, which hands the sink rows in the host's\n"
         "channel order; alone: the same selectors with the rows checksummed in the plug-in's\n"
         "own layout (no reordering by the host), and its ratio against the same target.\n"
+        "read(): the file in 128 KiB blocks; by rows: in blocks of one uncompressed file row,\n"
+        "the calls the plug-in makes on its direct path.\n"
         "rows: the plug-in's rows checksummed against the picture the file was made from;\n"
         "stb_image checked as well where it must give the same bytes (it widens colour-mapped\n"
         "pixels, scales 5-bit values by 255/31 and ignores the right-to-left bit).\n");

@@ -69,14 +69,14 @@ ReadOutcome ReadWithStb(const std::string& path) {
     return outcome;
 }
 
-ReadOutcome ReadPlain(const std::string& path) {
+ReadOutcome ReadPlain(const std::string& path, size_t blockBytes) {
     ReadOutcome outcome;
     const int fd = open(path.c_str(), O_RDONLY);
     if (fd < 0) {
         outcome.problem = "cannot open " + path;
         return outcome;
     }
-    std::vector<uint8_t> block(kPlainBlockBytes);
+    std::vector<uint8_t> block(blockBytes);
     ImageChecksum checksum;
     for (int n = 0;; ++n) {
         const ssize_t got = read(fd, block.data(), block.size());

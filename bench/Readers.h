@@ -21,8 +21,9 @@ ReadOutcome ReadThroughPlugin(const tgahost::Plugin& plugin, const std::string& 
 // Decodes the whole file with stb_image into the pixels it returns, then checksums their rows.
 ReadOutcome ReadWithStb(const std::string& path);
 
-// The file's bytes in blocks of kPlainBlockBytes, each checksummed as one row.
+// The file's bytes in blocks of `blockBytes`, each checksummed as one row: in large blocks, the
+// plainest fast read; in blocks of a file row, the calls a row-by-row reader has to make.
 inline constexpr size_t kPlainBlockBytes = size_t(128) << 10;
-ReadOutcome ReadPlain(const std::string& path);
+ReadOutcome ReadPlain(const std::string& path, size_t blockBytes = kPlainBlockBytes);
 
 }  // namespace tgabench

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "bench/PluginAlone.h"
+#include "bench/Readers.h"
 #include "bench/Table.h"
 #include "bench/TgaFiles.h"
 #include "bench/Timing.h"
@@ -30,8 +31,9 @@ bool RunWriteBench(const tgahost::Plugin& plugin, WorkDir& dir, int size, int re
                    Verdicts* verdicts) {
     std::printf("\nWriting %d x %d pictures, best of %d; files in %s\n", size, size, repetitions,
                 dir.Describe().c_str());
+    std::fflush(stdout);
     Table table({"picture", "bits", "RLE", "plug-in ms", "MB/s", "alone ms", "file MB", "stb ms",
-                 "stb MB", "write() ms", "ratio", "target", "met", "alone", "bytes"});
+                 "stb MB", "write() ms", "by rows ms", "ratio", "target", "met", "alone", "bytes"});
     const std::string ours = dir.File("write-plugin.tga");
     const std::string theirs = dir.File("write-stb.tga");
     const std::string plainPath = dir.File("write-plain.tga");
@@ -45,10 +47,11 @@ bool RunWriteBench(const tgahost::Plugin& plugin, WorkDir& dir, int size, int re
             const HostPicture host{&pixels, size, size, channels};
             const std::vector<uint8_t> fileBytes = FileOrderBytes(host);
             const double pictureBytes = double(pixels.size());
+            const size_t rowBytes = size_t(size) * size_t(channels);
 
             for (bool rle : {false, true}) {
-                Samples viaPlugin, alone, stb, plain;
-                WriteOutcome a, l, b, p;
+                Samples viaPlugin, alone, stb, plain, byRows;
+                WriteOutcome a, l, b, p, r;
                 std::string problem;
                 for (int i = 0; i < repetitions; ++i) {
                     a = Fresh(viaPlugin, ours,
@@ -61,8 +64,11 @@ bool RunWriteBench(const tgahost::Plugin& plugin, WorkDir& dir, int size, int re
                         return WritePluginAlone(plugin, ours, fileBytes, host, bits, rle);
                     });
                     b = Fresh(stb, theirs, [&] { return WriteWithStb(theirs, host, rle); });
-                    p = Fresh(plain, plainPath, [&] { return WritePlain(plainPath, fileBytes); });
-                    for (const auto* o : {&a, &l, &b, &p}) {
+                    p = Fresh(plain, plainPath,
+                              [&] { return WritePlain(plainPath, fileBytes, kPlainBlockBytes); });
+                    r = Fresh(byRows, plainPath,
+                              [&] { return WritePlain(plainPath, fileBytes, rowBytes); });
+                    for (const auto* o : {&a, &l, &b, &p, &r}) {
                         if (problem.empty()) problem = o->problem;
                     }
                 }
@@ -83,12 +89,12 @@ bool RunWriteBench(const tgahost::Plugin& plugin, WorkDir& dir, int size, int re
                                                : "<= " + Ratio(kPlainWriteFactor) + " write()";
                 const bool met =
                     problem.empty() && (rle ? ratio >= kStbFactor : ratio <= kPlainWriteFactor);
-                table.Add({PictureName(picture), std::to_string(bits), rle ? "on" : "off",
-                           Ms(viaPlugin.best()),
-                           Fixed(pictureBytes / (1 << 20) / viaPlugin.best(), 0), Ms(alone.best()),
-                           Mb(double(a.bytes)), Ms(stb.best()), Mb(double(b.bytes)),
-                           Ms(plain.best()), Ratio(ratio), target, met ? "yes" : "NO",
-                           Ratio(aloneRatio), problem.empty() ? "ok" : problem});
+                table.Add(
+                    {PictureName(picture), std::to_string(bits), rle ? "on" : "off",
+                     Ms(viaPlugin.best()), Fixed(pictureBytes / (1 << 20) / viaPlugin.best(), 0),
+                     Ms(alone.best()), Mb(double(a.bytes)), Ms(stb.best()), Mb(double(b.bytes)),
+                     Ms(plain.best()), Ms(byRows.best()), Ratio(ratio), target, met ? "yes" : "NO",
+                     Ratio(aloneRatio), problem.empty() ? "ok" : problem});
                 verdicts->push_back(
                     {std::string("write ") + PictureName(picture) + " " + std::to_string(bits) +
                          "-bit RLE " + (rle ? "on" : "off"),
@@ -102,7 +108,8 @@ bool RunWriteBench(const tgahost::Plugin& plugin, WorkDir& dir, int size, int re
     std::printf(
         "plug-in: through the plug-in and the host kit, which interleaves each requested row;\n"
         "alone: the same selectors with rows served ready in the plug-in's layout, and its\n"
-        "ratio against the same target.\n"
+        "ratio against the same target. write(): the raw bytes in 128 KiB blocks; by rows: one\n"
+        "write() a row, as the plug-in must write.\n"
         "MB/s: picture bytes per second through the plug-in. ratio: plug-in / write() for raw\n"
         "files, stbi_write_tga / plug-in for RLE. bytes: the plug-in's file against the bytes\n"
         "its header, rows and packets must be, checked byte for byte.\n");

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "bench/Readers.h"
 #include "stb_image_write.h"
@@ -22,13 +24,15 @@ constexpr uint32_t kOptionsBitsPerPixel = 47;
 constexpr uint32_t kOptionsSignature = 48;
 constexpr uint32_t kOptionsRle = 52;
 
+// The picture in memory, as a host holds its document. RowData hands the kit the row where it
+// lies, for kits that can take it from there instead of having it copied through Row; the
+// members carry no `override`, so that the source fits kits with and without that entry.
 class PictureSource : public tgahost::RowSource {
   public:
     explicit PictureSource(const HostPicture& picture)
         : picture_(picture), rowBytes_(size_t(picture.width) * size_t(picture.channels)) {}
-    void Row(int row, uint8_t* pixels) override {
-        std::memcpy(pixels, picture_.pixels->data() + rowBytes_ * size_t(row), rowBytes_);
-    }
+    void Row(int row, uint8_t* pixels) { std::memcpy(pixels, RowData(row), rowBytes_); }
+    const uint8_t* RowData(int row) { return picture_.pixels->data() + rowBytes_ * size_t(row); }
 
   private:
     const HostPicture& picture_;
@@ -92,7 +96,8 @@ WriteOutcome WriteWithStb(const std::string& path, const HostPicture& picture, b
     return outcome;
 }
 
-WriteOutcome WritePlain(const std::string& path, const std::vector<uint8_t>& bytes) {
+WriteOutcome WritePlain(const std::string& path, const std::vector<uint8_t>& bytes,
+                        size_t blockBytes) {
     WriteOutcome outcome;
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0) {
@@ -100,7 +105,7 @@ WriteOutcome WritePlain(const std::string& path, const std::vector<uint8_t>& byt
         return outcome;
     }
     for (size_t at = 0; at < bytes.size();) {
-        const size_t n = std::min(kPlainBlockBytes, bytes.size() - at);
+        const size_t n = std::min(blockBytes, bytes.size() - at);
         const ssize_t done = write(fd, bytes.data() + at, n);
         if (done <= 0) {
             outcome.problem = "cannot write " + path;

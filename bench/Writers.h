@@ -35,8 +35,10 @@ void** NewSaveOptions(tgahost::Host& host, int fileBits, bool rle);
 // stbi_write_tga with its RLE switch.
 WriteOutcome WriteWithStb(const std::string& path, const HostPicture& picture, bool rle);
 
-// The bytes in blocks of kPlainBlockBytes (Readers.h), one write() each.
-WriteOutcome WritePlain(const std::string& path, const std::vector<uint8_t>& bytes);
+// The bytes in blocks of `blockBytes`, one write() each: large blocks (kPlainBlockBytes of
+// Readers.h) for the plainest fast write, or a file row for the calls a row-by-row writer makes.
+WriteOutcome WritePlain(const std::string& path, const std::vector<uint8_t>& bytes,
+                        size_t blockBytes);
 
 // The bytes of an uncompressed file's rows for the picture: blue, green, red (and alpha).
 std::vector<uint8_t> FileOrderBytes(const HostPicture& picture);

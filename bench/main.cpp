@@ -18,7 +18,7 @@ namespace {
 
 struct Options {
     int size = 8192;
-    int repetitions = 3;
+    int repetitions = 5;
     int peakSize = 30000;
     std::string dir;
     std::string pluginPath;
@@ -30,7 +30,7 @@ void Usage(FILE* to) {
         "usage: tgabench [--size N] [--reps N] [--peak-size N] [--dir DIR] [--plugin PATH]\n"
         "                [--only read|write|peak]\n"
         "  --size N       width and height of the pictures read and written (default 8192)\n"
-        "  --reps N       repetitions of each measurement; the best is reported (default 3)\n"
+        "  --reps N       repetitions of each measurement; the best is reported (default 5)\n"
         "  --peak-size N  width and height of the file for the peak-memory read (default 30000)\n"
         "  --dir DIR      where the files go (default: /dev/shm when it has room, else TMPDIR\n"
         "                 or /tmp)\n"

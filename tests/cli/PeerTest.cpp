@@ -114,9 +114,9 @@ constexpr const char* kMakePngs = R"(
 import sys, random
 from PIL import Image
 d = sys.argv[1]
-random.seed(3)
+noise = random.Random(3)
 rgba = Image.new('RGBA', (150, 7))
-rgba.putdata([(random.randrange(256), x % 256, y * 30, (x * 7) % 256) for y in range(7) for x in range(150)])
+rgba.putdata([(noise.randrange(256), x % 256, y * 30, (x * 7) % 256) for y in range(7) for x in range(150)])
 rgba.save(d + '/rgba.png')
 rgba.convert('RGB').save(d + '/rgb.png')
 rgba.convert('L').save(d + '/grey.png')

@@ -17,8 +17,7 @@ namespace fs = std::filesystem;
 using tgatest::Bytes;
 using tgatest::ReadOutcome;
 
-const fs::path kCorpus =
-    fs::is_directory(TGA_CORPUS_DIR) ? fs::path(TGA_CORPUS_DIR) : fs::path(TGA_CORPUS_FALLBACK_DIR);
+const fs::path kCorpus = TGA_CORPUS_DIR;
 
 struct Entry {
     std::string verdict;    // "ok", "CannotRead: ...", "BadParameters: ...", "ReadData..."

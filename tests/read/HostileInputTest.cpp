@@ -29,12 +29,12 @@ Bytes Pattern(size_t count, int period) {
     return bytes;
 }
 
-struct Seed {
+struct ValidFile {
     const char* name;
     Bytes file;
 };
 
-std::vector<Seed> Seeds() {
+std::vector<ValidFile> ValidFiles() {
     Bytes map16;
     for (int i = 0; i < 20; ++i)
         map16.insert(map16.end(), {uint8_t(i * 13), uint8_t(i * 3)});
@@ -84,32 +84,32 @@ void ExpectDefined(const Bytes& file, const std::string& what) {
     EXPECT_EQ(outcome.liveBuffers, 0u) << what;
 }
 
-TEST(HostileInput, SeedsAreReadable) {
-    for (const Seed& seed : Seeds()) {
-        SCOPED_TRACE(seed.name);
-        EXPECT_EQ(tgatest::ReadThroughHost(seed.file).code, 0);
+TEST(HostileInput, ValidFilesAreReadable) {
+    for (const ValidFile& valid : ValidFiles()) {
+        SCOPED_TRACE(valid.name);
+        EXPECT_EQ(tgatest::ReadThroughHost(valid.file).code, 0);
     }
 }
 
 TEST(HostileInput, EveryTruncation) {
-    for (const Seed& seed : Seeds()) {
-        SCOPED_TRACE(seed.name);
-        for (size_t length = 0; length < seed.file.size(); ++length) {
-            ExpectDefined(Bytes(seed.file.begin(), seed.file.begin() + length),
+    for (const ValidFile& valid : ValidFiles()) {
+        SCOPED_TRACE(valid.name);
+        for (size_t length = 0; length < valid.file.size(); ++length) {
+            ExpectDefined(Bytes(valid.file.begin(), valid.file.begin() + length),
                           "cut to " + std::to_string(length));
         }
     }
 }
 
 TEST(HostileInput, EverySingleByteCorruption) {
-    for (const Seed& seed : Seeds()) {
-        SCOPED_TRACE(seed.name);
-        for (size_t at = 0; at < seed.file.size(); ++at) {
-            const uint8_t original = seed.file[at];
+    for (const ValidFile& valid : ValidFiles()) {
+        SCOPED_TRACE(valid.name);
+        for (size_t at = 0; at < valid.file.size(); ++at) {
+            const uint8_t original = valid.file[at];
             for (uint8_t value : {uint8_t(0x00), uint8_t(0xFF), uint8_t(0x80), uint8_t(0x7F),
                                   uint8_t(original ^ 0x01), uint8_t(original ^ 0x80)}) {
                 if (value == original) continue;
-                Bytes damaged = seed.file;
+                Bytes damaged = valid.file;
                 damaged[at] = value;
                 ExpectDefined(damaged,
                               "byte " + std::to_string(at) + " = " + std::to_string(value));
@@ -118,13 +118,13 @@ TEST(HostileInput, EverySingleByteCorruption) {
     }
 }
 
-// Several bytes at once, drawn from a fixed seed so that a failure can be replayed.
+// Several bytes at once, drawn from a fixed start so that a failure can be replayed.
 TEST(HostileInput, ManyBytesAtOnce) {
     std::mt19937 random(2024);
-    for (const Seed& seed : Seeds()) {
-        SCOPED_TRACE(seed.name);
+    for (const ValidFile& valid : ValidFiles()) {
+        SCOPED_TRACE(valid.name);
         for (int variant = 0; variant < 400; ++variant) {
-            Bytes damaged = seed.file;
+            Bytes damaged = valid.file;
             int changes = 2 + int(random() % 7);
             for (int i = 0; i < changes; ++i) {
                 damaged[random() % damaged.size()] = uint8_t(random());

@@ -34,8 +34,9 @@ struct Picture {
 };
 
 // Pixels are drawn from a few values so that run-length packets form and cross rows.
-Picture MakePicture(Kind kind, int width, int height, uint8_t descriptor, bool rle, uint32_t seed) {
-    std::mt19937 random(seed);
+Picture MakePicture(Kind kind, int width, int height, uint8_t descriptor, bool rle,
+                    uint32_t variant) {
+    std::mt19937 random(variant);
     auto draw = [&random](int values) { return int(random() % uint32_t(values)); };
     const int fileBytes = kind == Kind::kTrue16   ? 2
                           : kind == Kind::kTrue24 ? 3
@@ -124,7 +125,7 @@ TEST(ReadLoop, EveryKindOrientationAndCompression) {
                         {"top-right", kTopRight}};
     // The large size puts rows across read-buffer fills and the image over several chunks.
     const struct { int width, height; } sizes[] = {{3, 2}, {1001, 60}};
-    uint32_t seed = 1;
+    uint32_t variant = 1;
     for (const auto& kind : kinds) {
         for (const auto& orientation : orientations) {
             for (bool rle : {false, true}) {
@@ -133,7 +134,7 @@ TEST(ReadLoop, EveryKindOrientationAndCompression) {
                                  (rle ? " RLE " : " raw ") + std::to_string(size.width) + "x" +
                                  std::to_string(size.height));
                     Picture picture = MakePicture(kind.kind, size.width, size.height,
-                                                  orientation.descriptor, rle, seed++);
+                                                  orientation.descriptor, rle, variant++);
                     ReadOutcome outcome = ReadThroughHost(picture.file);
                     ASSERT_EQ(outcome.code, 0);
                     EXPECT_TRUE(outcome.image == picture.expected);

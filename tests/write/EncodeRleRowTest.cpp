@@ -176,10 +176,10 @@ Bytes EncodeByDefinition(const Bytes& row, int count, int bpp) {
 // Stretches of random length from a small palette, so that neighbouring stretches sometimes
 // share a colour, and rows on either side of the limit.
 TEST(EncodeRleRow, AgreesWithItsDefinitionOnRandomRows) {
-    uint32_t seed = 2024;
-    auto next = [&seed](uint32_t range) {
-        seed = seed * 1103515245 + 12345;
-        return (seed >> 8) % range;
+    uint32_t state = 2024;
+    auto next = [&state](uint32_t range) {
+        state = state * 1103515245 + 12345;
+        return (state >> 8) % range;
     };
     for (int trial = 0; trial < 3000; ++trial) {
         const int bpp = 1 + int(next(4));
