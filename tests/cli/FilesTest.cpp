@@ -3,82 +3,54 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "tests/support/TempFile.h"
 #include "tgahost/cli/Files.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
 using tgahost::cli::DirectoryOf;
 using tgahost::cli::InputFile;
 using tgahost::cli::OutputFile;
 using tgahost::cli::ReadAt;
 using tgahost::cli::SpoolFile;
 using tgahost::cli::WriteAt;
+using tgatest::TempDir;
 
-// A fresh directory of the test's own, removed with everything in it.
-class Directory {
-  public:
-    Directory() {
-        const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-        path_ = fs::temp_directory_path() / ("tgahost-files-" + std::string(test->name()) + "-" +
-                                             std::to_string(std::random_device()()));
-        fs::create_directory(path_);
-    }
-    ~Directory() { fs::remove_all(path_); }
-
-    std::string Path(const std::string& name) const { return (path_ / name).string(); }
-    std::vector<std::string> Names() const {
-        std::vector<std::string> names;
-        for (const fs::directory_entry& entry : fs::directory_iterator(path_))
-            names.push_back(entry.path().filename().string());
-        return names;
-    }
-    void Write(const std::string& name, const std::string& text) const {
-        std::ofstream(Path(name), std::ios::binary) << text;
-    }
-    std::string Read(const std::string& name) const {
-        std::ifstream in(Path(name), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-
-  private:
-    fs::path path_;
-};
+Bytes Text(const std::string& text) {
+    return Bytes(text.begin(), text.end());
+}
 
 TEST(OutputFile, AppearsOnlyWhenCommittedAndReplacesWhatWasThere) {
-    Directory dir;
-    dir.Write("out.pam", "old");
+    TempDir dir;
+    ASSERT_TRUE(dir.Write("out.pam", Text("old")));
     OutputFile out(dir.Path("out.pam"));
     WriteAt(out.file(), "new bytes", 9, 0, out.path());
-    EXPECT_EQ(dir.Read("out.pam"), "old") << "the old file stays until the new one is whole";
+    EXPECT_EQ(dir.Read("out.pam"), Text("old")) << "the old file stays until the new one is whole";
     out.Commit();
-    EXPECT_EQ(dir.Read("out.pam"), "new bytes");
+    EXPECT_EQ(dir.Read("out.pam"), Text("new bytes"));
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.pam"}) << "no partial file left";
 }
 
 TEST(OutputFile, UncommittedLeavesNothingAndTheOldFileAlone) {
-    Directory dir;
-    dir.Write("out.tga", "old");
+    TempDir dir;
+    ASSERT_TRUE(dir.Write("out.tga", Text("old")));
     {
         OutputFile out(dir.Path("out.tga"));
         WriteAt(out.file(), "partial", 7, 0, out.path());
     }
-    EXPECT_EQ(dir.Read("out.tga"), "old");
+    EXPECT_EQ(dir.Read("out.tga"), Text("old"));
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.tga"});
 }
 
 TEST(SpoolFile, KeepsRowsPutInAnyOrderAndLeavesNothing) {
-    Directory dir;
+    TempDir dir;
     {
-        SpoolFile spool(dir.Path(""), 4);
+        SpoolFile spool(dir.path(), 4);
         spool.Put(2, 1, reinterpret_cast<const uint8_t*>("CCCC"));
         spool.Put(0, 2, reinterpret_cast<const uint8_t*>("AAAABBBB"));
         const char* expected[] = {"AAAA", "BBBB", "CCCC"};
@@ -94,8 +66,8 @@ TEST(SpoolFile, KeepsRowsPutInAnyOrderAndLeavesNothing) {
 }
 
 TEST(InputFile, ReadsAtAnOffsetAndNamesWhatCannotBeOpened) {
-    Directory dir;
-    dir.Write("in.pam", "0123456789");
+    TempDir dir;
+    ASSERT_TRUE(dir.Write("in.pam", Text("0123456789")));
     InputFile in(dir.Path("in.pam"));
     char bytes[3] = {};
     ReadAt(in.file(), bytes, 3, 7, "in.pam");

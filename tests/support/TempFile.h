@@ -5,13 +5,18 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #if defined(_WIN32)
 #include "tests/support/FileCallsWin.h"
 #else
-#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include "tests/support/FileCallsPosix.h"
@@ -72,20 +77,22 @@ class TempFile {
     std::vector<intptr_t> others_;
 };
 
-// Only the program's tests use it, and the program is built for Linux only so far.
-#if !defined(_WIN32)
 // A temporary directory for tests of programs that make files of their own: files are named
 // in it, written, read and listed here, and the directory goes with everything in it.
 class TempDir {
   public:
     TempDir() {
-        char name[] = "/tmp/tga-test-dir-XXXXXX";
-        if (mkdtemp(name) != nullptr) path_ = name;
+        std::error_code error;
+        const std::filesystem::path base = std::filesystem::temp_directory_path(error);
+        std::random_device random;
+        for (int attempt = 0; attempt < 100 && path_.empty() && !error; ++attempt) {
+            std::filesystem::path path = base / ("tga-test-dir-" + std::to_string(random()));
+            if (std::filesystem::create_directory(path, error)) path_ = path.string();
+        }
     }
     ~TempDir() {
-        for (const std::string& name : Names())
-            unlink(Path(name).c_str());
-        rmdir(path_.c_str());
+        std::error_code ignored;
+        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
     }
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
@@ -94,50 +101,44 @@ class TempDir {
     std::string Path(const std::string& name) const { return path_ + "/" + name; }
 
     bool Write(const std::string& name, const std::vector<uint8_t>& bytes) const {
-        int fd = open(Path(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd < 0) return false;
-        bool written = write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size());
-        return close(fd) == 0 && written;
+        std::ofstream out(Path(name), std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        out.close();
+        return !out.fail();
     }
     // The file's bytes; empty when there is no such file.
     std::vector<uint8_t> Read(const std::string& name) const {
-        std::vector<uint8_t> bytes;
-        int fd = open(Path(name).c_str(), O_RDONLY);
-        if (fd < 0) return bytes;
-        uint8_t block[65536];
-        for (ssize_t got; (got = read(fd, block, sizeof block)) > 0;) {
-            bytes.insert(bytes.end(), block, block + got);
-        }
-        close(fd);
-        return bytes;
+        std::ifstream in(Path(name), std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
     }
     bool Exists(const std::string& name) const {
-        struct stat status {};
-        return stat(Path(name).c_str(), &status) == 0;
-    }
-    // A named pipe, for feeding a program at a pace the test sets.
-    bool MakeFifo(const std::string& name) const { return mkfifo(Path(name).c_str(), 0600) == 0; }
-    // For writing into a file or a named pipe; the caller closes the descriptor.
-    int OpenForWriting(const std::string& name) const {
-        return open(Path(name).c_str(), O_WRONLY | O_CREAT, 0644);
+        std::error_code ignored;
+        return std::filesystem::exists(Path(name), ignored);
     }
     // Every entry but . and .., hidden ones too, sorted.
     std::vector<std::string> Names() const {
         std::vector<std::string> names;
-        DIR* dir = opendir(path_.c_str());
-        if (dir == nullptr) return names;
-        while (dirent* entry = readdir(dir)) {
-            std::string name = entry->d_name;
-            if (name != "." && name != "..") names.push_back(name);
+        std::error_code error;
+        for (std::filesystem::directory_iterator entry(path_, error), end; !error && entry != end;
+             entry.increment(error)) {
+            names.push_back(entry->path().filename().string());
         }
-        closedir(dir);
         std::sort(names.begin(), names.end());
         return names;
     }
+#if !defined(_WIN32)
+    // A named pipe, for feeding a program at a pace the test sets.
+    bool MakeFifo(const std::string& name) const {
+        return mkfifo(Path(name).c_str(), 0600) == 0;
+    }
+    // For writing into a file or a named pipe; the caller closes the descriptor.
+    int OpenForWriting(const std::string& name) const {
+        return open(Path(name).c_str(), O_WRONLY | O_CREAT, 0644);
+    }
+#endif
 
   private:
     std::string path_;
 };
-#endif
 
 }  // namespace tgatest
