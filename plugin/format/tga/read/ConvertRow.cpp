@@ -4,6 +4,11 @@
 #include "plugin/format/tga/read/ReadSteps.h"
 #include "plugin/format/tga/read/TgaLayout.h"
 
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <tmmintrin.h>
+#define TGA_BYTE_SHUFFLE 1
+#endif
+
 namespace tga {
 namespace {
 
@@ -85,18 +90,132 @@ void Expand16RowReversed(const uint8_t* from, uint8_t* to, uint32_t pixels) {
     Store3(to + 3 * i, Widened16(last - 2 * i));
 }
 
-// 24-bit pixels reversed with four-byte moves, except the two ends of the row, where a wide
-// load or store would pass the row's end.
+#ifdef TGA_BYTE_SHUFFLE
+bool CanShuffle() {
+    static const bool supported = __builtin_cpu_supports("ssse3");
+    return supported;
+}
+
+// Five 24-bit pixels to a 16-byte step, host pixels front to back. Each load starts one byte
+// before its five file pixels, so that the first load ends with the row; each store's last byte
+// belongs to the next host pixel and is rewritten after it. Returns the pixels done.
+__attribute__((target("ssse3"))) uint32_t ShuffleCopyReversed24(const uint8_t* from, uint8_t* to,
+                                                                uint32_t pixels) {
+    if (pixels < 6) return 0;
+    const __m128i order = _mm_setr_epi8(13, 14, 15, 10, 11, 12, 7, 8, 9, 4, 5, 6, 1, 2, 3, -1);
+    const uint32_t steps = (pixels - 1) / 5;
+    const uint8_t* read = from + 3 * pixels - 16;
+    uint8_t* write = to;
+    for (uint32_t step = 0; step < steps; ++step, read -= 15, write += 15) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(read));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(write), _mm_shuffle_epi8(bytes, order));
+    }
+    return 5 * steps;
+}
+
+// Four 32-bit pixels to a step, file pixels front to back. Returns the pixels done.
+__attribute__((target("ssse3"))) uint32_t ShuffleCopyReversed32(const uint8_t* from, uint8_t* to,
+                                                                uint32_t pixels) {
+    const uint32_t steps = pixels / 4;
+    if (steps == 0) return 0;
+    const uint8_t* read = from;
+    uint8_t* write = to + 4 * pixels - 16;
+    for (uint32_t step = 0; step < steps; ++step, read += 16, write -= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(read));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(write),
+                         _mm_shuffle_epi32(bytes, _MM_SHUFFLE(0, 1, 2, 3)));
+    }
+    return 4 * steps;
+}
+
+// Swaps five pixels at each end of the unswapped middle per step. A 16-byte access takes one
+// byte of the middle's next pixel along, which goes back unchanged, so the next step's loads
+// are made before this step's stores: loading a byte just stored would stall on the store. The
+// two ends stay apart while the middle holds 32 bytes. Returns the pixels done at each end.
+__attribute__((target("ssse3"))) uint32_t ShuffleReverseInPlace24(uint8_t* row, uint32_t pixels) {
+    const __m128i toLow = _mm_setr_epi8(13, 14, 15, 10, 11, 12, 7, 8, 9, 4, 5, 6, 1, 2, 3, -1);
+    const __m128i toHigh = _mm_setr_epi8(-1, 12, 13, 14, 9, 10, 11, 6, 7, 8, 3, 4, 5, 0, 1, 2);
+    const __m128i lastByte = _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1);
+    const __m128i firstByte = _mm_setr_epi8(-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    uint8_t* low = row;
+    uint8_t* high = row + 3 * pixels;
+    if (high - low < 32) return 0;
+    __m128i front = _mm_loadu_si128(reinterpret_cast<const __m128i*>(low));
+    __m128i back = _mm_loadu_si128(reinterpret_cast<const __m128i*>(high - 16));
+    uint32_t done = 0;
+    for (; high - low >= 32; low += 15, high -= 15, done += 5) {
+        const __m128i nextFront = _mm_loadu_si128(reinterpret_cast<const __m128i*>(low + 15));
+        const __m128i nextBack = _mm_loadu_si128(reinterpret_cast<const __m128i*>(high - 31));
+        _mm_storeu_si128(
+            reinterpret_cast<__m128i*>(low),
+            _mm_or_si128(_mm_shuffle_epi8(back, toLow), _mm_and_si128(front, lastByte)));
+        _mm_storeu_si128(
+            reinterpret_cast<__m128i*>(high - 16),
+            _mm_or_si128(_mm_shuffle_epi8(front, toHigh), _mm_and_si128(back, firstByte)));
+        front = nextFront;
+        back = nextBack;
+    }
+    return done;
+}
+
+// Four pixels at each end per step; returns the pixels done at each end.
+__attribute__((target("ssse3"))) uint32_t ShuffleReverseInPlace32(uint8_t* row, uint32_t pixels) {
+    uint8_t* low = row;
+    uint8_t* high = row + 4 * pixels;
+    uint32_t done = 0;
+    for (; high - low >= 32; low += 16, high -= 16, done += 4) {
+        const __m128i front = _mm_loadu_si128(reinterpret_cast<const __m128i*>(low));
+        const __m128i back = _mm_loadu_si128(reinterpret_cast<const __m128i*>(high - 16));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(low),
+                         _mm_shuffle_epi32(back, _MM_SHUFFLE(0, 1, 2, 3)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(high - 16),
+                         _mm_shuffle_epi32(front, _MM_SHUFFLE(0, 1, 2, 3)));
+    }
+    return done;
+}
+#endif
+
+// Past the wide steps, 24-bit pixels are reversed with four-byte moves, except at the two ends
+// of the row, where a four-byte load or store would pass the row's end.
 void CopyReversed24(const uint8_t* from, uint8_t* to, uint32_t pixels) {
     const uint8_t* last = from + 3 * (pixels - 1);
-    std::memcpy(to, last, 3);
-    uint32_t i = 1;
+    uint32_t i = 0;
+#ifdef TGA_BYTE_SHUFFLE
+    if (CanShuffle()) i = ShuffleCopyReversed24(from, to, pixels);
+#endif
+    if (i == 0) {
+        std::memcpy(to, last, 3);
+        i = 1;
+    }
     for (; i + 1 < pixels; ++i) {
         uint32_t pixel;
         std::memcpy(&pixel, last - 3 * i, 4);
         std::memcpy(to + 3 * i, &pixel, 4);
     }
     if (i < pixels) std::memcpy(to + 3 * i, last - 3 * i, 3);
+}
+
+// The wide steps take the file pixels from the front, leaving the last ones for the front of the
+// host row.
+void CopyReversed32(const uint8_t* from, uint8_t* to, uint32_t pixels) {
+    uint32_t done = 0;
+#ifdef TGA_BYTE_SHUFFLE
+    if (CanShuffle()) done = ShuffleCopyReversed32(from, to, pixels);
+#endif
+    if (done < pixels) CopyReversed<4>(from + 4 * done, to, pixels - done);
+}
+
+// The wide steps swap the two ends of the row and leave its middle.
+template <uint32_t kBytes>
+void ReverseInPlaceWide(uint8_t* row, uint32_t pixels) {
+    uint32_t done = 0;
+#ifdef TGA_BYTE_SHUFFLE
+    if (CanShuffle()) {
+        done = kBytes == 3 ? ShuffleReverseInPlace24(row, pixels)
+                           : ShuffleReverseInPlace32(row, pixels);
+    }
+#endif
+    if (2 * done < pixels) ReverseInPlace<kBytes>(row + kBytes * done, pixels - 2 * done);
 }
 
 }  // namespace
@@ -128,7 +247,7 @@ void ConvertRow(const TargaGlobals* globals, const uint8_t* fileRow, uint8_t* ho
                      : (void)std::memcpy(hostRow, fileRow, bytes);
             return;
         default:
-            reversed ? CopyReversed<4>(fileRow, hostRow, bytes / 4)
+            reversed ? CopyReversed32(fileRow, hostRow, bytes / 4)
                      : (void)std::memcpy(hostRow, fileRow, bytes);
             return;
     }
@@ -154,10 +273,10 @@ void ConvertRowInPlace(const TargaGlobals* globals, uint8_t* hostRow) {
             return;
         }
         case 24:
-            if (reversed) ReverseInPlace<3>(hostRow, bytes / 3);
+            if (reversed) ReverseInPlaceWide<3>(hostRow, bytes / 3);
             return;
         default:
-            if (reversed) ReverseInPlace<4>(hostRow, bytes / 4);
+            if (reversed) ReverseInPlaceWide<4>(hostRow, bytes / 4);
             return;
     }
 }
