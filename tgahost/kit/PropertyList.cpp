@@ -29,7 +29,7 @@ std::string Hex(uint32_t value) {
 }
 
 std::string Quoted(const std::string& text) {
-    return "\"" + text + "\"";
+    return std::string("\"") + text + "\"";
 }
 
 bool Printable(uint8_t c) {
@@ -137,7 +137,7 @@ std::string DescribeProperty(const Property& property) {
     switch (property.key) {
         case Code("kind"):
         case Code("host"):
-            if (data.size() == 4) described = "'" + CodeText(U32(data.data())) + "'";
+            if (data.size() == 4) described = std::string("'") + CodeText(U32(data.data())) + "'";
             break;
         case Code("vers"):
             if (data.size() == 4) {

@@ -51,7 +51,7 @@ Lines Framed(const std::string& header, const Lines& inside) {
     for (const std::string& line : inside) {
         framed.push_back("| " + line + std::string(width - line.size(), ' ') + " |");
     }
-    framed.push_back("+" + std::string(width + 2, '-') + "+");
+    framed.push_back(std::string("+") + std::string(width + 2, '-') + "+");
     return framed;
 }
 
@@ -59,7 +59,9 @@ struct Renderer {
     bool numbered;
     int nextNumber = 1;
 
-    std::string Number() { return numbered ? "[" + std::to_string(nextNumber++) + "] " : ""; }
+    std::string Number() {
+        return numbered ? std::string("[") + std::to_string(nextNumber++) + "] " : "";
+    }
 
     Lines Node(const UI_Node& node) {
         if (auto* radio = dynamic_cast<const UI_RadioButton*>(&node)) {
