@@ -16,15 +16,7 @@ class Dispatch : public ::testing::Test {
     Host host{tgatest::LoadedPlugin().entry()};
     Instance instance;
 
-    void TearDown() override {
-        host.Release(instance);
-        if (auto options = host.block().GetPointer<void*>(field::optionsHandle)) {
-            host.DisposeHandle(options);
-        }
-        EXPECT_EQ(host.liveHandles(), 0u);
-        EXPECT_EQ(host.liveBuffers(), 0u);
-        EXPECT_TRUE(host.violations().empty());
-    }
+    void TearDown() override { tgatest::ExpectNothingLeft(host, instance); }
 };
 
 // The selectors that the dispatcher answers itself; the others belong to the read, options

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "tgahost/kit/Host.h"
 #include "tgahost/kit/ResultCodes.h"
 
@@ -24,6 +26,18 @@ using tgahost::kErrMemFull;
 using tgahost::kErrNilHandle;
 using tgahost::kErrReadData;
 using tgahost::kErrUserCanceled;
+
+// Drops the instance and its document's options handle, as a host closes a document, and
+// requires that the plug-in left nothing it asked for and called nothing it must not.
+inline void ExpectNothingLeft(tgahost::Host& host, tgahost::Instance& instance) {
+    host.Release(instance);
+    if (auto options = host.block().GetPointer<void*>(tgahost::field::optionsHandle)) {
+        host.DisposeHandle(options);
+    }
+    EXPECT_EQ(host.liveHandles(), 0u);
+    EXPECT_EQ(host.liveBuffers(), 0u);
+    EXPECT_TRUE(host.violations().empty());
+}
 
 // A handle's data as bytes.
 inline std::vector<uint8_t> HandleBytes(tgahost::Host& host, void** handle) {

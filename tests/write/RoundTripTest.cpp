@@ -48,15 +48,7 @@ class RoundTrip : public ::testing::Test {
     Host host{LoadedPlugin().entry()};
     Instance instance;
 
-    void TearDown() override {
-        host.Release(instance);
-        if (auto options = host.block().GetPointer<void*>(field::optionsHandle)) {
-            host.DisposeHandle(options);
-        }
-        EXPECT_EQ(host.liveHandles(), 0u);
-        EXPECT_EQ(host.liveBuffers(), 0u);
-        EXPECT_TRUE(host.violations().empty());
-    }
+    void TearDown() override { tgatest::ExpectNothingLeft(host, instance); }
 };
 
 TEST_F(RoundTrip, ReadingWhatWasWrittenGivesThePicturesPixels) {

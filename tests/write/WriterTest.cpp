@@ -31,15 +31,7 @@ class Writer : public ::testing::Test {
     void FreshFile() { output = std::make_unique<TempFile>(); }
     const TempFile& file() const { return *output; }
 
-    void TearDown() override {
-        host.Release(instance);
-        if (auto options = host.block().GetPointer<void*>(field::optionsHandle)) {
-            host.DisposeHandle(options);
-        }
-        EXPECT_EQ(host.liveHandles(), 0u);
-        EXPECT_EQ(host.liveBuffers(), 0u);
-        EXPECT_TRUE(host.violations().empty());
-    }
+    void TearDown() override { tgatest::ExpectNothingLeft(host, instance); }
 
     void SetOptions(const Bytes& record) {
         if (auto old = host.block().GetPointer<void*>(field::optionsHandle)) {
