@@ -105,16 +105,16 @@ TEST_P(InfoRecord, SixtyByteRecordIsMigrated) {
     EXPECT_EQ(host.liveHandles(), live + 1) << "the 60-byte handle was disposed of";
 }
 
-TEST_P(InfoRecord, FailedMigrationKeepsTheOldRecord) {
-    void** old = tgatest::HandleWith(host, OldRecord());
-    SetOptions(old);
+// The handler that follows would take the 60-byte record for a current one and write into it,
+// so a migration without a new record drops the old one and leaves the field empty.
+TEST_P(InfoRecord, FailedMigrationLeavesNoRecord) {
+    size_t live = host.liveHandles();
+    SetOptions(tgatest::HandleWith(host, OldRecord()));
     host.FailNewHandleAt(1);
     EXPECT_EQ(host.Call(instance, 0), tgatest::kErrMemFull);
-    EXPECT_EQ(options(), old);
-    EXPECT_EQ(tgatest::HandleBytes(host, old), OldRecord());
-
-    EXPECT_EQ(host.Call(instance, 0), 0) << "the next call migrates it";
-    EXPECT_EQ(tgatest::HandleBytes(host, options())[47], 32);
+    EXPECT_EQ(options(), nullptr);
+    EXPECT_EQ(host.liveHandles(), live) << "the 60-byte handle was disposed of";
+    EXPECT_TRUE(host.violations().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(HandleSize, InfoRecord, ::testing::Bool(), [](const auto& info) {

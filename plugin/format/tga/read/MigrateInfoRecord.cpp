@@ -36,12 +36,12 @@ void MigrateInfoRecord(TargaGlobals* globals) {
     if (size == kInfoRecord60Size) {
         HostHandle old = record->optionsHandle;
         record->optionsHandle = nullptr;
-        if (CreateInfoRecord(globals) != 0) {
-            record->optionsHandle = old;  // no stored record is lost
-            return;
+        // Without a new record the old one goes too: the selector's handler runs next and would
+        // write the current layout's offsets into it.
+        if (CreateInfoRecord(globals) == 0) {
+            CopyFrom60(*static_cast<const TargaInfoRecord60*>(*old),
+                       InfoRecordOf(record->optionsHandle));
         }
-        CopyFrom60(*static_cast<const TargaInfoRecord60*>(*old),
-                   InfoRecordOf(record->optionsHandle));
         handles->disposeHandle(old);
         return;
     }

@@ -68,6 +68,7 @@ int16_t ReadColorMap(TargaGlobals* globals) {
     uint32_t wanted = uint32_t(count) * entryBytes;
     uint32_t got = wanted;
     int16_t code = ReadExact(file, &got, entries);
+    if (code != kNoErr && code != kErrEof) got = 0;  // a failed call delivered nothing
     for (uint32_t i = 0; (i + 1) * entryBytes <= got; ++i) {
         StoreEntry(record, first + int(i), entries + i * entryBytes, entryBytes);
     }

@@ -15,13 +15,18 @@ constexpr uint16_t kProgressEveryRows = 32;
 constexpr uint64_t kAlphaOfTwoPixels = 0xFF000000FF000000;  // the fourth byte of each pixel
 
 // Only the handles of a successful write start, large enough for the row as it stands now,
-// may be written through: the host may have changed the image or the options since.
+// may be written through: the host may have changed the image or the options since. A handle
+// whose size cannot be found is taken as write start made it.
 bool HoldsRowBuffers(const HostFormatRecord* record, const TargaGlobals* globals,
                      int32_t rowBytes) {
     if (globals->writeRowHandle == nullptr || globals->writeRleHandle == nullptr) return false;
     if (rowBytes < 0) return false;
-    return QueryHandleSize(record->handleSuite, globals->writeRowHandle) >= rowBytes &&
-           QueryHandleSize(record->handleSuite, globals->writeRleHandle) >= rowBytes * 2;
+    auto holds = [record](HostHandle handle, int64_t bytes) {
+        int32_t size = QueryHandleSize(record->handleSuite, handle);
+        return size == 0 || size >= bytes;
+    };
+    return holds(globals->writeRowHandle, rowBytes) &&
+           holds(globals->writeRleHandle, int64_t(rowBytes) * 2);
 }
 
 // Images without alpha are saved opaque.
