@@ -8,25 +8,26 @@
 
 #include "bench/Checksum.h"
 #include "tgahost/kit/ParamBlock.h"
+#include "tgahost/kit/ResultCodes.h"
+#include "tgahost/kit/Selectors.h"
 
 namespace tgabench {
 
 namespace {
 
 namespace field = tgahost::field;
+using tgahost::kEstimatePrepare;
+using tgahost::kEstimateStart;
+using tgahost::kReadContinue;
+using tgahost::kReadFinish;
+using tgahost::kReadPrepare;
+using tgahost::kReadStart;
+using tgahost::kWriteContinue;
+using tgahost::kWriteFinish;
+using tgahost::kWritePrepare;
+using tgahost::kWriteStart;
 
-constexpr int16_t kReadPrepare = 1;
-constexpr int16_t kReadStart = 2;
-constexpr int16_t kReadContinue = 3;
-constexpr int16_t kReadFinish = 4;
-constexpr int16_t kEstimatePrepare = 9;
-constexpr int16_t kEstimateStart = 10;
-constexpr int16_t kWritePrepare = 13;
-constexpr int16_t kWriteStart = 14;
-constexpr int16_t kWriteContinue = 15;
-constexpr int16_t kWriteFinish = 16;
 constexpr uint16_t kColorModeRgb = 3;
-constexpr int16_t kHostBadParameters = -30500;
 constexpr uint32_t kOfferedBufferSpace = 64 << 20;
 
 int16_t Code(const std::string& what, int16_t code, std::string* problem) {
@@ -64,7 +65,7 @@ ReadOutcome ReadPluginAlone(const tgahost::Plugin& plugin, const std::string& pa
             if (top < 0 || top >= bottom || bottom > block.GetSigned(field::rows) ||
                 stride < int64_t(rowBytes)) {
                 outcome.problem = "the plug-in described a chunk outside the image";
-                outcome.code = kHostBadParameters;
+                outcome.code = tgahost::kErrBadParameters;
                 break;
             }
             for (int y = top; y < bottom; ++y, pixels += stride)
@@ -104,7 +105,8 @@ WriteOutcome WritePluginAlone(const tgahost::Plugin& plugin, const std::string& 
         const auto serve = [&]() -> int16_t {
             const int64_t top = block.GetSigned(field::areaTop);
             auto* pixels = block.GetPointer<uint8_t>(field::pixels);
-            if (top < 0 || top >= picture.height || pixels == nullptr) return kHostBadParameters;
+            if (top < 0 || top >= picture.height || pixels == nullptr)
+                return tgahost::kErrBadParameters;
             std::memcpy(pixels, fileRows.data() + rowBytes * size_t(top), rowBytes);
             return 0;
         };
@@ -129,7 +131,7 @@ WriteOutcome WritePluginAlone(const tgahost::Plugin& plugin, const std::string& 
             code = Code("write start", host.Call(instance, kWriteStart), &outcome.problem);
             if (code == 0 && !packed()) {
                 outcome.problem = "the plug-in asked for rows in another layout";
-                code = kHostBadParameters;
+                code = tgahost::kErrBadParameters;
             }
             if (code == 0) code = serve();
             if (code == 0) {

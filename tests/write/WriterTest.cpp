@@ -7,6 +7,7 @@
 
 #include "tests/support/TempFile.h"
 #include "tests/write/WriteSupport.h"
+#include "tgahost/kit/Selectors.h"
 
 namespace {
 
@@ -17,9 +18,9 @@ using tgahost::WriteImageInfo;
 namespace field = tgahost::field;
 using namespace tgatest;
 
-constexpr int16_t kWriteStart = 14;
-constexpr int16_t kWriteContinue = 15;
-constexpr int16_t kWriteFinish = 16;
+using tgahost::kWriteContinue;
+using tgahost::kWriteFinish;
+using tgahost::kWriteStart;
 
 class Writer : public ::testing::Test {
   protected:

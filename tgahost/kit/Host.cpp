@@ -7,6 +7,7 @@
 #include "platform/os/ModuleResources.h"
 #include "platform/os/MovableMemory.h"
 #include "tgahost/kit/Module.h"
+#include "tgahost/kit/ResultCodes.h"
 
 namespace tgahost {
 
@@ -18,7 +19,6 @@ Host* activeHost = nullptr;
 constexpr uint8_t kFreshFill = 0xA5;
 // A host's buffer memory is not unlimited; larger requests fail as a host's would.
 constexpr int64_t kLargestBuffer = int64_t(1) << 30;
-constexpr int16_t kHostMemFull = -108;
 
 void PutPointer(uint8_t* table, uint32_t offset, const void* p) {
     uint64_t value = uint64_t(uintptr_t(p));
@@ -118,7 +118,7 @@ struct Trampolines {
         if (host->failAllocateAt_ > 0 && --host->failAllocateAt_ == 0) {
             return host->failAllocateCode_;
         }
-        if (size < 0 || size > kLargestBuffer) return kHostMemFull;
+        if (size < 0 || size > kLargestBuffer) return kErrMemFull;
         auto record = std::make_unique<Host::BufferRecord>();
         record->data = std::make_unique<uint8_t[]>(size_t(size == 0 ? 1 : size));
         std::memset(record->data.get(), kFreshFill, size_t(size));

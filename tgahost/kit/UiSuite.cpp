@@ -2,14 +2,14 @@
 
 #include <cstring>
 
+#include "tgahost/kit/Selectors.h"
+
 namespace tgahost {
 namespace {
 
 UiSuite* activeUiSuite = nullptr;
 
 constexpr int32_t kNoSuchSuite = -1;
-constexpr int16_t kSelectorOptionsPrepare = 5;
-constexpr int16_t kSelectorOptionsStart = 6;
 
 void PutPointer(uint8_t* table, uint32_t offset, const void* p) {
     uint64_t value = uint64_t(uintptr_t(p));
@@ -80,7 +80,7 @@ int16_t RunOptions(Host& host, Instance& instance, const kryui::pixkit::Supplier
     UiSuite suite(host, &supplier);
     host.block().Set(field::colorMode, image.colorMode);
     host.block().Set(field::imageChannels, image.channels);
-    return host.Run(instance, {kSelectorOptionsPrepare, kSelectorOptionsStart});
+    return host.Run(instance, {kOptionsPrepare, kOptionsStart});
 }
 
 }  // namespace tgahost

@@ -38,15 +38,15 @@ class AreaServer {
         const int32_t first = int32_t(block_.GetSigned(field::firstChannel));
         const int32_t last = int32_t(block_.GetSigned(field::lastChannel));
         auto* pixels = block_.GetPointer<uint8_t>(field::pixels);
-        if (top < 0 || top >= bottom || bottom > image_.rows) return kHostBadParameters;
-        if (left < 0 || left > right || right > image_.columns) return kHostBadParameters;
-        if (first < 0 || first > last || last >= kChannelMapEntries) return kHostBadParameters;
-        if (pixels == nullptr) return kHostBadParameters;
+        if (top < 0 || top >= bottom || bottom > image_.rows) return kErrBadParameters;
+        if (left < 0 || left > right || right > image_.columns) return kErrBadParameters;
+        if (first < 0 || first > last || last >= kChannelMapEntries) return kErrBadParameters;
+        if (pixels == nullptr) return kErrBadParameters;
 
         const int32_t pixelStride = int32_t(block_.GetSigned(field::pixelStride));
         const int64_t rowStride = int32_t(block_.GetSigned(field::rowStride));
         const int32_t channelStride = int32_t(block_.GetSigned(field::channelStride));
-        if (pixelStride <= 0 || rowStride < 0 || channelStride < 0) return kHostBadParameters;
+        if (pixelStride <= 0 || rowStride < 0 || channelStride < 0) return kErrBadParameters;
         planeCount_ = last - first + 1;
         for (int32_t k = 0; k < planeCount_; ++k) {
             const int32_t channel = block_.ChannelMapEntry(first + k);
@@ -127,8 +127,8 @@ class RequestAreaScope {
 
 int16_t WriteImage(Host& host, Instance& instance, intptr_t file, const WriteImageInfo& image,
                    RowSource& source) {
-    if (image.channels != 3 && image.channels != 4) return kHostBadParameters;
-    if (image.rows < 0 || image.columns < 0) return kHostBadParameters;
+    if (image.channels != 3 && image.channels != 4) return kErrBadParameters;
+    if (image.rows < 0 || image.columns < 0) return kErrBadParameters;
     ParamBlock& block = host.block();
     block.Set(field::colorMode, kColorModeRgb);
     block.Set(field::rows, uint16_t(image.rows));

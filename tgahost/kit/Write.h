@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tgahost/kit/Host.h"
+#include "tgahost/kit/ResultCodes.h"
 
 namespace tgahost {
 
@@ -36,10 +37,6 @@ class RowSource {
         return nullptr;
     }
 };
-
-// The code the host answers with when the image or the area the plug-in asks for makes no
-// sense: channels other than 3 or 4, a negative size, an area outside the image.
-inline constexpr int16_t kHostBadParameters = -30500;
 
 // The host's side of a save to the open file `file` (the operating system's handle), positioned
 // where the file begins. Uses whatever optionsHandle the block holds and leaves there whatever
