@@ -1,6 +1,6 @@
 // Wall-clock timing of repeated runs. The benchmark runs the contenders of one case in turn
 // within each repetition, so that a slow moment of the machine hits them alike, and reports
-// the best run of each, the one least disturbed by the rest of the machine.
+// the median run of each.
 #pragma once
 
 #include <algorithm>
@@ -23,6 +23,8 @@ class Samples {
         seconds_.push_back(Now() - start);
         return result;
     }
+    // A time measured elsewhere, such as inside a peer's own process.
+    void Add(double seconds) { seconds_.push_back(seconds); }
     double best() const { return *std::min_element(seconds_.begin(), seconds_.end()); }
     double median() const {
         std::vector<double> sorted = seconds_;
