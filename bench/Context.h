@@ -18,6 +18,11 @@ struct BenchContext {
     int size;
     int repetitions;  // the median of these is reported
     PillowPeer& pillow;
+    std::string match;  // only the cases whose names contain it; empty: all
+
+    bool Wanted(const std::string& name) const {
+        return match.empty() || name.find(match) != std::string::npos;
+    }
 };
 
 }  // namespace tgabench

@@ -25,8 +25,10 @@ for line in sys.stdin:
     f = line.rstrip("\n").split("\t")
     try:
         if f[0] == "read":
+            # Through a file object, so that Pillow decodes into its memory instead of mapping
+            # an uncompressed file's pixels in place.
             start = time.perf_counter()
-            with Image.open(f[1]) as im:
+            with open(f[1], "rb") as fp, Image.open(fp) as im:
                 im.load()
                 seconds = time.perf_counter() - start
             print("OK", seconds, flush=True)

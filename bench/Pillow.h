@@ -26,7 +26,7 @@ class PillowPeer {
     // Why Pillow is not in the run, or which Pillow is.
     const std::string& about() const { return about_; }
 
-    // Image.open and load: the whole file decoded into pixels.
+    // Image.open and load: the whole file decoded into pixels in Pillow's memory.
     PeerTiming Read(const std::string& path);
     // Saves the picture whose raw rows (red, green, blue and perhaps alpha, top row first) lie
     // in `pixelsPath` as a TGA, run-length encoded or not. The pixels are read once, untimed,

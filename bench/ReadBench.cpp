@@ -60,6 +60,7 @@ bool RunReadBench(const BenchContext& context, Verdicts* verdicts) {
                  "by rows ms", "best peer", "goal", "measured", "met", "alone", "rows"});
     bool sound = true;
     for (const Case& c : Cases()) {
+        if (!context.Wanted(std::string("read ") + c.recipe.name)) continue;
         const std::string path = context.dir.File("read.tga");
         std::fprintf(stderr, "  making %s ...\n", c.recipe.name);
         const MadeFile made = MakeTgaFile(path, c.recipe, size, size);

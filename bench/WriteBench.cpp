@@ -67,6 +67,9 @@ bool RunWriteBench(const BenchContext& context, Verdicts* verdicts) {
     bool sound = true;
     for (Picture picture : {Picture::kPhoto, Picture::kPhotoRepeats, Picture::kFlat}) {
         for (int bits : {24, 32}) {
+            const std::string kind =
+                std::string("write ") + PictureName(picture) + " " + std::to_string(bits) + "-bit";
+            if (!context.Wanted(kind + " RLE on") && !context.Wanted(kind + " RLE off")) continue;
             const int channels = bits / 8;
             std::fprintf(stderr, "  making the %s picture, %d channels ...\n", PictureName(picture),
                          channels);
@@ -78,6 +81,7 @@ bool RunWriteBench(const BenchContext& context, Verdicts* verdicts) {
             if (context.pillow.available()) PutRawPixels(rawPixels, pixels);
 
             for (bool rle : {false, true}) {
+                if (!context.Wanted(kind + (rle ? " RLE on" : " RLE off"))) continue;
                 Samples viaPlugin, alone, stb, pillow, plain, byRows;
                 WriteOutcome a, l, b, p, r;
                 std::string problem, pillowProblem;
@@ -121,8 +125,7 @@ bool RunWriteBench(const BenchContext& context, Verdicts* verdicts) {
                 };
                 const std::vector<Goal> goals =
                     rle ? std::vector<Goal>{kLeadsPeers} : std::vector<Goal>{kNearPlainWrite};
-                const std::string name = std::string(PictureName(picture)) + " " +
-                                         std::to_string(bits) + "-bit RLE " + (rle ? "on" : "off");
+                const std::string name = kind.substr(6) + (rle ? " RLE on" : " RLE off");
                 std::string goalText, measured, met, aloneMeasured;
                 for (const Goal& goal : goals) {
                     const Judged judged = Judge(goal, viaPlugin.median(), timed);

@@ -27,20 +27,22 @@ struct Options {
     std::string dir;
     std::string storage = "both";
     std::string pluginPath;
-    std::string only;  // empty: everything
+    std::string only;   // empty: everything
+    std::string match;  // empty: every case
 };
 
 void Usage(FILE* to) {
     std::fputs(
         "usage: tgabench [--size N] [--reps N] [--peak-size N] [--storage tmpfs|disk|both]\n"
-        "                [--dir DIR] [--plugin PATH] [--only read|write|peak]\n"
+        "                [--dir DIR] [--plugin PATH] [--only read|write|peak] [--match TEXT]\n"
         "  --size N       width and height of the pictures read and written (default 8192)\n"
         "  --reps N       repetitions of each measurement; the median is reported (default 3)\n"
         "  --peak-size N  width and height of the file for the peak-memory read (default 30000)\n"
         "  --storage S    where the files go: tmpfs (/dev/shm), disk (TMPDIR, /tmp or /var/tmp,\n"
         "                 the first not in memory) or both, one after the other (default)\n"
         "  --dir DIR      the files go to DIR alone instead\n"
-        "  --plugin PATH  the plug-in module (default: targa_format.so beside tgabench)\n",
+        "  --plugin PATH  the plug-in module (default: targa_format.so beside tgabench)\n"
+        "  --match TEXT   only the cases whose names contain TEXT, as the goals name them\n",
         to);
 }
 
@@ -82,6 +84,8 @@ bool Parse(int argc, char** argv, Options* options) {
             if (options->storage != "tmpfs" && options->storage != "disk" &&
                 options->storage != "both")
                 return false;
+        } else if (arg == "--match") {
+            options->match = value;
         } else if (arg == "--plugin") {
             options->pluginPath = value;
         } else if (arg == "--only") {
@@ -202,7 +206,7 @@ int main(int argc, char** argv) {
             std::printf("\n=== Files on %s (%s) ===\n", s.name.c_str(), s.parent.c_str());
             tgabench::WorkDir dir(s.parent, wanted);
             const tgabench::BenchContext context{
-                plugin, dir, s.name, options.size, options.repetitions, pillow};
+                plugin, dir, s.name, options.size, options.repetitions, pillow, options.match};
             for (const Part& part : kParts) {
                 if (wanted_part(part.name)) sound &= part.run(context, &verdicts);
             }

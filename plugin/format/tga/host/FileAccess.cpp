@@ -18,15 +18,17 @@ int16_t WriteThrough(GatheredWrites* writes, const void* source, uint32_t count)
 int16_t WriteHeld(GatheredWrites* writes) {
     const uint32_t held = writes->held;
     writes->held = 0;
+    writes->fill = kWriteBlockBytes;
     return WriteThrough(writes, writes->block, held);
 }
 
 }  // namespace
 
-void BeginGatheredWrites(GatheredWrites* writes, HostFileHandle file) {
+void BeginGatheredWrites(GatheredWrites* writes, HostFileHandle file, uint32_t lead) {
     writes->file = file;
     writes->block = new (std::nothrow) uint8_t[kWriteBlockBytes];
     writes->held = 0;
+    writes->fill = kWriteBlockBytes - lead % kWriteBlockBytes;
     writes->failure = kNoErr;
 }
 
@@ -36,15 +38,14 @@ int16_t GatherWrite(GatheredWrites* writes, const void* source, uint32_t count) 
     const auto* bytes = static_cast<const uint8_t*>(source);
     while (count > 0) {
         // A whole block or more with nothing held goes to the file as it lies.
-        if (writes->held == 0 && count >= kWriteBlockBytes)
-            return WriteThrough(writes, bytes, count);
-        const uint32_t room = kWriteBlockBytes - writes->held;
+        if (writes->held == 0 && count >= writes->fill) return WriteThrough(writes, bytes, count);
+        const uint32_t room = writes->fill - writes->held;
         const uint32_t piece = count < room ? count : room;
         std::memcpy(writes->block + writes->held, bytes, piece);
         writes->held += piece;
         bytes += piece;
         count -= piece;
-        if (writes->held == kWriteBlockBytes && WriteHeld(writes) != kNoErr) return writes->failure;
+        if (writes->held == writes->fill && WriteHeld(writes) != kNoErr) return writes->failure;
     }
     return kNoErr;
 }

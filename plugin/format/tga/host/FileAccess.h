@@ -33,10 +33,13 @@ struct GatheredWrites {
     HostFileHandle file;
     uint8_t* block;  // null: written straight through
     uint32_t held;   // bytes in the block, not yet in the file
+    uint32_t fill;   // bytes the block takes before it is written
     int16_t failure;
 };
 
-void BeginGatheredWrites(GatheredWrites* writes, HostFileHandle file);
+// `lead`: bytes already written from where the host's data begins in the file; the first block
+// is that much shorter, so that the blocks after it lie at whole multiples of the block size.
+void BeginGatheredWrites(GatheredWrites* writes, HostFileHandle file, uint32_t lead);
 // Appends the bytes; whenever the block fills it is written. 0 or the failed write's code.
 int16_t GatherWrite(GatheredWrites* writes, const void* source, uint32_t count);
 // Writes what the block holds and releases it: every byte gathered is in the file, or the code

@@ -85,6 +85,45 @@ inline bool TakeRaw(TargaGlobals* globals, uint8_t* to, uint32_t bytes, uint32_t
     return true;
 }
 
+// While the read buffer holds a whole packet of the largest size and the row has room for it
+// and for what a wide copy writes beyond it, packets are decoded with the buffer and row
+// positions held in locals: a packet of up to 32 bytes is one or two fixed 16-byte copies. Stops
+// at the first packet that does not fit; returns the row offset reached.
+template <uint32_t B>
+uint32_t DecodeInsideRow(TargaGlobals* globals, uint8_t* row, uint32_t at) {
+    constexpr uint32_t kLongestPacket = 1 + kTgaPacketPixels * B;
+    constexpr uint32_t kRoom = 2 * kWide;  // a row must keep this beyond the packet
+    const uint32_t buffered = Buffered(globals);
+    if (buffered < kLongestPacket + kRoom) return at;
+    const uint8_t* in = globals->readBuf + globals->bufPos;
+    const uint8_t* const inLast = in + (buffered - kLongestPacket - kRoom);
+    uint8_t* out = row + at;
+    uint8_t* const outEnd = row + globals->fileRowBytes;
+    while (in <= inLast) {
+        const uint8_t header = in[0];
+        const uint32_t bytes = ((header & kTgaPacketCount) + 1u) * B;
+        if (uint32_t(outEnd - out) < bytes + kRoom) break;
+        if (header & kTgaRunPacket) {
+            uint8_t pattern[kWide];
+            RunPattern<B>(in + 1, pattern);
+            std::memcpy(out, pattern, kWide);
+            constexpr uint32_t kStep = kWide - kWide % B;
+            for (uint32_t done = kStep; done < bytes; done += kStep)
+                std::memcpy(out + done, pattern, kWide);
+            in += 1 + B;
+        } else {
+            std::memcpy(out, in + 1, kWide);
+            std::memcpy(out + kWide, in + 1 + kWide, kWide);
+            for (uint32_t done = 2 * kWide; done < bytes; done += kWide)
+                std::memcpy(out + done, in + 1 + done, kWide);
+            in += 1 + bytes;
+        }
+        out += bytes;
+    }
+    globals->bufPos = uint32_t(in - globals->readBuf);
+    return uint32_t(out - row);
+}
+
 // Packets are decoded straight into the file row's place in the host row while they lie inside
 // it; the part of a packet beyond the row's end goes to the carry buffer, which the next row
 // starts with. A packet is only begun while less than a row is decoded, so the carry buffer
@@ -93,12 +132,10 @@ template <uint32_t B>
 bool DecodePackets(TargaGlobals* globals, uint8_t* row, uint32_t at) {
     const uint32_t rowBytes = globals->fileRowBytes;
     while (at < rowBytes) {
+        at = DecodeInsideRow<B>(globals, row, at);
+        if (at >= rowBytes) break;
         uint8_t header;
-        if (globals->bufPos < globals->bufSize) {
-            header = globals->readBuf[globals->bufPos++];
-        } else if (!Take(globals, &header, 1)) {
-            return false;
-        }
+        if (!Take(globals, &header, 1)) return false;
         const uint32_t packetBytes = ((header & kTgaPacketCount) + 1u) * B;
         const uint32_t room = rowBytes - at;
         const uint32_t inRow = packetBytes < room ? packetBytes : room;

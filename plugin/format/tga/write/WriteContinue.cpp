@@ -5,6 +5,7 @@
 #include "plugin/format/tga/host/FileAccess.h"
 #include "plugin/format/tga/host/ResultCodes.h"
 #include "plugin/format/tga/read/InfoRecord.h"
+#include "plugin/format/tga/read/TgaLayout.h"
 #include "plugin/format/tga/write/EncodeRleRow.h"
 #include "plugin/format/tga/write/Write.h"
 
@@ -94,8 +95,10 @@ void WriteContinue(HostFormatRecord* record, TargaGlobals* globals, int16_t* res
         // The rows go to the file in large blocks; whatever ended the loop, every row written
         // is in the file before the call returns. A failed write comes first: written row by
         // row, it would have ended the loop before anything that followed it.
+        // Write start put the header at the start of the host's data: blocks after the first
+        // fall on whole blocks from there.
         GatheredWrites file;
-        BeginGatheredWrites(&file, GetFileHandle(record));
+        BeginGatheredWrites(&file, GetFileHandle(record), kTgaHeaderSize);
         code = WriteRows(record, globals, options, &file);
         if (int16_t failure = EndGatheredWrites(&file)) code = failure;
     }
