@@ -34,11 +34,26 @@ void ExpandRun(uint8_t* run, uint32_t valueBytes, uint32_t runBytes) {
     }
 }
 
+// A pixel value as a number, loaded with one access of four bytes where `four` bytes may be read
+// (a narrower load, or a value just stored byte by byte, would make the next wide load wait).
+template <uint32_t B>
+inline uint32_t LoadValue(const uint8_t* p) {
+    if constexpr (B == 1) {
+        return p[0];
+    } else if constexpr (B == 2) {
+        uint16_t v;
+        std::memcpy(&v, p, 2);
+        return v;
+    } else {
+        uint32_t v;
+        std::memcpy(&v, p, 4);
+        return B == 3 ? v & 0xFFFFFF : v;
+    }
+}
+
 // Sixteen bytes of a run of one pixel value: the value repeated from its first byte on.
 template <uint32_t B>
-void RunPattern(const uint8_t* value, uint8_t (&pattern)[kWide]) {
-    uint32_t v = 0;
-    std::memcpy(&v, value, B);
+inline void RunPattern(uint32_t v, uint8_t (&pattern)[kWide]) {
     uint64_t low, high;
     if constexpr (B == 3) {
         // Byte 8 of the pattern is the value's third byte.
@@ -67,7 +82,7 @@ void FillRun(uint8_t* to, const uint8_t* value, uint32_t bytes, uint32_t room) {
         return;
     }
     uint8_t pattern[kWide];
-    RunPattern<B>(value, pattern);
+    RunPattern<B>(LoadValue<B>(value), pattern);
     for (uint32_t at = 0; at < bytes; at += kStep)
         std::memcpy(to + at, pattern, kWide);
 }
@@ -87,12 +102,12 @@ inline bool TakeRaw(TargaGlobals* globals, uint8_t* to, uint32_t bytes, uint32_t
 
 // While the read buffer holds a whole packet of the largest size and the row has room for it
 // and for what a wide copy writes beyond it, packets are decoded with the buffer and row
-// positions held in locals: a packet of up to 32 bytes is one or two fixed 16-byte copies. Stops
-// at the first packet that does not fit; returns the row offset reached.
+// positions held in locals, in fixed 16-byte copies. Stops at the first packet that does not
+// fit; returns the row offset reached.
 template <uint32_t B>
 uint32_t DecodeInsideRow(TargaGlobals* globals, uint8_t* row, uint32_t at) {
     constexpr uint32_t kLongestPacket = 1 + kTgaPacketPixels * B;
-    constexpr uint32_t kRoom = 2 * kWide;  // a row must keep this beyond the packet
+    constexpr uint32_t kRoom = 4 * kWide;  // a row must keep this beyond the packet
     const uint32_t buffered = Buffered(globals);
     if (buffered < kLongestPacket + kRoom) return at;
     const uint8_t* in = globals->readBuf + globals->bufPos;
@@ -105,16 +120,18 @@ uint32_t DecodeInsideRow(TargaGlobals* globals, uint8_t* row, uint32_t at) {
         if (uint32_t(outEnd - out) < bytes + kRoom) break;
         if (header & kTgaRunPacket) {
             uint8_t pattern[kWide];
-            RunPattern<B>(in + 1, pattern);
+            RunPattern<B>(LoadValue<B>(in + 1), pattern);
             std::memcpy(out, pattern, kWide);
             constexpr uint32_t kStep = kWide - kWide % B;
             for (uint32_t done = kStep; done < bytes; done += kStep)
                 std::memcpy(out + done, pattern, kWide);
             in += 1 + B;
         } else {
-            std::memcpy(out, in + 1, kWide);
-            std::memcpy(out + kWide, in + 1 + kWide, kWide);
-            for (uint32_t done = 2 * kWide; done < bytes; done += kWide)
+            // Most raw packets of a photograph are a few pixels: the first 64 bytes are copied
+            // whatever the length, without a branch that guesses it.
+            for (uint32_t done = 0; done < kRoom; done += kWide)
+                std::memcpy(out + done, in + 1 + done, kWide);
+            for (uint32_t done = kRoom; done < bytes; done += kWide)
                 std::memcpy(out + done, in + 1 + done, kWide);
             in += 1 + bytes;
         }
@@ -145,7 +162,7 @@ bool DecodePackets(TargaGlobals* globals, uint8_t* row, uint32_t at) {
             return false;
         }
         if (header & kTgaRunPacket) {
-            uint8_t value[4];
+            uint8_t value[4] = {};
             if (!Take(globals, value, B)) return false;
             FillRun<B>(row + at, value, inRow, room);
             if (beyond > 0) {
