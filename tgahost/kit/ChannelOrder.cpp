@@ -3,7 +3,7 @@
 #include <cstring>
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-#include <immintrin.h>
+#include <tmmintrin.h>
 #define TGAHOST_BYTE_SHUFFLE 1
 #endif
 
@@ -23,6 +23,23 @@ __attribute__((target("ssse3"))) int32_t ShuffleRedBlue(const uint8_t* from, uin
                             : _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
     constexpr int32_t kStep = 16 / In;
     int32_t done = 0;
+    // Four steps at a time, loaded before anything is stored: a load need not wait to learn
+    // whether a store before it wrote its bytes.
+    constexpr int32_t kLastLoad = 3 * kStep * In + 16, kLastStore = 3 * kStep * Out + 16;
+    for (; (pixels - done) * In >= kLastLoad && (pixels - done) * Out >= kLastStore;
+         done += 4 * kStep) {
+        const uint8_t* in = from + done * In;
+        uint8_t* out = to + done * Out;
+        constexpr int32_t kIn = kStep * In, kOut = kStep * Out;
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + kIn));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * kIn));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 3 * kIn));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(a, order));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + kOut), _mm_shuffle_epi8(b, order));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * kOut), _mm_shuffle_epi8(c, order));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * kOut), _mm_shuffle_epi8(d, order));
+    }
     for (; (pixels - done) * In >= 16 && (pixels - done) * Out >= 16; done += kStep) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + done * In));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(to + done * Out),
@@ -35,41 +52,6 @@ bool CanShuffle() {
     static const bool supported = __builtin_cpu_supports("ssse3");
     return supported;
 }
-
-// The same with 32-byte registers: each half does what one 16-byte step does, on the pixels
-// one 16-byte step further on. Of 3-byte pixels a half takes five, so the halves are loaded and
-// stored 15 bytes apart; of 4-byte pixels to 3-byte ones, 12 bytes apart in the row written. The
-// lower half is stored first, so that the upper one rewrites the byte beyond its pixels. A step
-// is taken only while 32 bytes lie ahead in both rows. Returns the pixels done.
-template <int In, int Out>
-__attribute__((target("avx2"))) int32_t WideShuffleRedBlue(const uint8_t* from, uint8_t* to,
-                                                           int32_t pixels) {
-    const __m128i half =
-        In == 4 && Out == 4 ? _mm_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15)
-        : In == 4           ? _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1)
-                            : _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
-    const __m256i order = _mm256_broadcastsi128_si256(half);
-    constexpr int32_t kHalfPixels = 16 / In;
-    constexpr int32_t kStep = 2 * kHalfPixels;
-    int32_t done = 0;
-    for (; (pixels - done) * In >= 32 && (pixels - done) * Out >= 32; done += kStep) {
-        const uint8_t* in = from + done * In;
-        uint8_t* out = to + done * Out;
-        const __m256i bytes = _mm256_inserti128_si256(
-            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in))),
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + kHalfPixels * In)), 1);
-        const __m256i swapped = _mm256_shuffle_epi8(bytes, order);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(swapped));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + kHalfPixels * Out),
-                         _mm256_extracti128_si256(swapped, 1));
-    }
-    return done;
-}
-
-bool CanShuffleWide() {
-    static const bool supported = __builtin_cpu_supports("avx2");
-    return supported;
-}
 #endif
 
 }  // namespace
@@ -78,10 +60,7 @@ template <int In, int Out>
 void SwapRedBlue(const uint8_t* from, uint8_t* to, int32_t pixels) {
     int32_t done = 0;
 #ifdef TGAHOST_BYTE_SHUFFLE
-    if (CanShuffleWide()) done = WideShuffleRedBlue<In, Out>(from, to, pixels);
-    if (CanShuffle()) {
-        done += ShuffleRedBlue<In, Out>(from + done * In, to + done * Out, pixels - done);
-    }
+    if (CanShuffle()) done = ShuffleRedBlue<In, Out>(from, to, pixels);
 #endif
     from += done * In;
     to += done * Out;
