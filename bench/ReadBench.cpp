@@ -64,6 +64,8 @@ bool RunReadBench(const BenchContext& context, Verdicts* verdicts) {
         const std::string path = context.dir.File("read.tga");
         std::fprintf(stderr, "  making %s ...\n", c.recipe.name);
         const MadeFile made = MakeTgaFile(path, c.recipe, size, size);
+        // On a disk the file is written back before it is read, from a warm page cache.
+        if (!context.dir.onTmpfs()) sync();
         ReadPlain(path);
 
         const size_t fileRowBytes = size_t(size) * size_t(c.recipe.depth / 8);

@@ -26,10 +26,12 @@ constexpr char kPlainWrite[] = "write()";
 const Goal kNearPlainWrite{Goal::Kind::kWithin, kPlainWrite, 1.2};
 const Goal kLeadsPeers{Goal::Kind::kAhead, kBestPeer, 2.0};
 
-// Each writer starts from no file, as a save to a new name does.
+// Each writer starts from no file, as a save to a new name does. On a disk, what the writers
+// before it left in the page cache is written back first, so that no writer pays for another's.
 template <typename Write>
-WriteOutcome Fresh(Samples& samples, const std::string& path, Write&& write) {
+WriteOutcome Fresh(Samples& samples, const std::string& path, bool onDisk, Write&& write) {
     unlink(path.c_str());
+    if (onDisk) sync();
     return samples.Time(write);
 }
 
@@ -53,6 +55,7 @@ void PutRawPixels(const std::string& path, const std::vector<uint8_t>& pixels) {
 bool RunWriteBench(const BenchContext& context, Verdicts* verdicts) {
     const int size = context.size;
     WorkDir& dir = context.dir;
+    const bool onDisk = !dir.onTmpfs();
     std::printf("\nWriting %d x %d pictures, medians of %d; files in %s\n", size, size,
                 context.repetitions, dir.Describe().c_str());
     std::fflush(stdout);
@@ -86,25 +89,26 @@ bool RunWriteBench(const BenchContext& context, Verdicts* verdicts) {
                 WriteOutcome a, l, b, p, r;
                 std::string problem, pillowProblem;
                 for (int i = 0; i < context.repetitions; ++i) {
-                    a = Fresh(viaPlugin, ours, [&] {
+                    a = Fresh(viaPlugin, ours, onDisk, [&] {
                         return WriteThroughPlugin(context.plugin, ours, host, bits, rle);
                     });
                     if (problem.empty() && a.problem.empty() && i + 1 == context.repetitions) {
                         problem =
                             CheckWrittenFile(ours, pixels, size, size, channels, channels, rle);
                     }
-                    l = Fresh(alone, ours, [&] {
+                    l = Fresh(alone, ours, onDisk, [&] {
                         return WritePluginAlone(context.plugin, ours, fileBytes, host, bits, rle);
                     });
-                    b = Fresh(stb, theirs, [&] { return WriteWithStb(theirs, host, rle); });
+                    b = Fresh(stb, theirs, onDisk, [&] { return WriteWithStb(theirs, host, rle); });
                     unlink(pillowPath.c_str());
+                    if (onDisk) sync();
                     const PeerTiming w =
                         context.pillow.Write(rawPixels, size, size, channels, rle, pillowPath);
                     pillow.Add(w.seconds);
                     if (pillowProblem.empty()) pillowProblem = w.problem;
-                    p = Fresh(plain, plainPath,
+                    p = Fresh(plain, plainPath, onDisk,
                               [&] { return WritePlain(plainPath, fileBytes, kPlainBlockBytes); });
-                    r = Fresh(byRows, plainPath,
+                    r = Fresh(byRows, plainPath, onDisk,
                               [&] { return WritePlain(plainPath, fileBytes, rowBytes); });
                     for (const auto* o : {&a, &l, &b, &p, &r}) {
                         if (problem.empty()) problem = o->problem;
@@ -160,6 +164,7 @@ bool RunWriteBench(const BenchContext& context, Verdicts* verdicts) {
         "plug-in: through the plug-in and the host kit, which interleaves each requested row;\n"
         "alone: the same selectors with rows served ready in the plug-in's layout, judged by\n"
         "the same goals. write(): the raw bytes in 128 KiB blocks; by rows: one write() a row.\n"
+        "On a disk, the page cache is written back (sync) before each timed write.\n"
         "Pillow: Image.save of the picture already in its memory, timed inside its Python\n"
         "process. photo/8: the photo with an eighth of its pixels repeating their left\n"
         "neighbour. MB/s: picture bytes per second through the plug-in. bytes: the plug-in's\n"
