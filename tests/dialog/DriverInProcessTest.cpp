@@ -25,7 +25,7 @@ constexpr size_t kOptionsChosen = 46;
 constexpr size_t kBitsPerPixel = 47;
 constexpr size_t kRleCompression = 52;
 
-auto* const kCoreEntry = reinterpret_cast<tgahost::FilterMainProc>(&FilterMain);
+const tgahost::FilterMainProc kCoreEntry = &FilterMain;
 
 class InProcess : public ::testing::Test {
   protected:
