@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <numeric>
 
+#include "plugin/format/tga/read/TgaLayout.h"
 #include "tests/read/ReadHarness.h"
 
 namespace {
@@ -475,11 +477,15 @@ TEST(ReadStart, ChunksHoldAboutSixtyFourKilobytesOfRows) {
         int16_t width, height;
         int rowsPerChunk;
     };
-    const Case cases[] = {
-        {"100 x 1000 at 24 bits", 100, 1000, 218},
-        {"a row wider than the target: one row a chunk", 30000, 2, 1},
+    // 24-bit rows: 3 bytes a pixel in the host too.
+    const int narrowRows = int(tga::kChunkTarget / 300);
+    std::vector<Case> cases = {
+        {"100 wide: as many rows as fit the target", 100, int16_t(3 * narrowRows + 7), narrowRows},
         {"an image smaller than one chunk", 10, 10, 10},
     };
+    if (tga::kChunkTarget < 3 * 30000) {
+        cases.push_back({"a row wider than the target: one row a chunk", 30000, 3, 1});
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         Bytes file = TgaBuilder()
@@ -488,8 +494,12 @@ TEST(ReadStart, ChunksHoldAboutSixtyFourKilobytesOfRows) {
                          .Build();
         ReadOutcome outcome = ReadThroughHost(file);
         ASSERT_EQ(outcome.code, 0);
-        ASSERT_FALSE(outcome.chunks.empty());
-        EXPECT_EQ(outcome.chunks[0].second - outcome.chunks[0].first, c.rowsPerChunk);
+        // Every chunk is full but the last, which holds the rest.
+        std::vector<std::pair<int, int>> expected;
+        for (int top = 0; top < c.height; top += c.rowsPerChunk) {
+            expected.emplace_back(top, std::min<int>(top + c.rowsPerChunk, c.height));
+        }
+        EXPECT_EQ(outcome.chunks, expected);
     }
 }
 

@@ -81,7 +81,7 @@ int16_t DescribeImage(TargaGlobals* globals, TargaInfoRecord* info) {
     }
 }
 
-// The profile goes into its handle in pieces no larger than the read buffer.
+// The profile goes into its handle in pieces of a bounded size.
 int16_t ReadProfile(TargaGlobals* globals) {
     if (SeekFile(GetFileHandle(globals->record), kSeekFromStart, globals->iccOffset) != kNoErr) {
         return Fail(globals, kErrCannotRead);
@@ -89,7 +89,7 @@ int16_t ReadProfile(TargaGlobals* globals) {
     auto* destination = static_cast<uint8_t*>(*globals->iccHandle);
     uint32_t left = uint32_t(globals->iccSize);
     while (left > 0) {
-        uint32_t piece = left < kReadBufferSize ? left : kReadBufferSize;
+        uint32_t piece = left < kProfilePieceSize ? left : kProfilePieceSize;
         ReadBytes(globals, destination, piece);
         if (globals->result != kNoErr) return Fail(globals, kErrCannotRead);
         destination += piece;
@@ -157,7 +157,8 @@ void ReadStart(TargaGlobals* globals) {
         globals->carrySize =
             (globals->pixelDepth / 8) * kTgaLongestCarry + int32_t(globals->fileRowBytes);
     }
-    if (uint32_t(globals->carrySize) > kReadBufferSize || globals->fileRowBytes > kReadBufferSize) {
+    if (uint32_t(globals->carrySize) > kLargestRowBytes ||
+        globals->fileRowBytes > kLargestRowBytes) {
         Fail(globals, kErrCannotRead);
         return;
     }

@@ -51,9 +51,11 @@ inline constexpr int kTgaGreenShift = 5;
 inline constexpr uint32_t kTgaFiveBits = 0x1F;
 
 // The reader's working sizes.
-inline constexpr uint32_t kChunkTarget = 0x10000;     // host rows delivered per read-continue
-inline constexpr uint32_t kReadBufferSize = 0x20000;  // read buffer, profile pieces, row limit
-inline constexpr int32_t kResolution72 = 0x480000;    // 72 pixels per inch, 16.16 fixed point
+inline constexpr uint32_t kChunkTarget = 0x10000;       // bytes of host rows per read-continue
+inline constexpr uint32_t kReadBufferSize = 0x20000;    // most pixel-data bytes one fill reads
+inline constexpr uint32_t kProfilePieceSize = 0x20000;  // most profile bytes one file read takes
+inline constexpr uint32_t kLargestRowBytes = 0x20000;   // file row or carry buffer read at most
+inline constexpr int32_t kResolution72 = 0x480000;      // 72 pixels per inch, 16.16 fixed point
 
 // A 5-bit colour value widened to 8 bits by repeating its top bits: 0 -> 0, 16 -> 132, 31 -> 255.
 constexpr uint8_t ExpandFiveBits(uint32_t value) {
