@@ -70,8 +70,9 @@ TEST(ReadStart, WhichFilesAreTaken) {
         {"a map whose fields give it no bytes: its seek fails",
          TgaBuilder().Type(1).Depth(8).MapType(1).MapFields(0, 4, 0).Pixels({0}).Build(),
          kErrCannotRead},
-        {"negative first index",
-         TgaBuilder().Type(1).Depth(8).Map(-1, 1, 24, {1, 2, 3}).Pixels({0}).Build(),
+        {"a first index of 65535 is no negative index: no entry is read",
+         TgaBuilder().Type(1).Depth(8).Map(-1, 1, 24, {1, 2, 3}).Pixels({0}).Build(), 0},
+        {"a map of no entries", TgaBuilder().Type(1).Depth(8).Map(0, 0, 24, {}).Pixels({0}).Build(),
          kErrCannotRead},
         {"8-bit map entries", TgaBuilder().Type(1).Depth(8).Map(0, 1, 8, {1}).Pixels({0}).Build(),
          kErrCannotRead},
@@ -296,6 +297,66 @@ TEST(ReadStart, SkipsTheImageIdAndMapsItDoesNotUse) {
         ReadOutcome outcome = ReadThroughHost(c.file);
         ASSERT_EQ(outcome.code, 0);
         EXPECT_EQ(outcome.image, (Bytes{3, 2, 1}));
+    }
+}
+
+// The first index and the length are unsigned 16-bit numbers: 32768 and more are large, not
+// negative, wherever a size or a position is taken from them.
+TEST(ReadStart, ColourMapFieldsAreUnsigned) {
+    struct Case {
+        const char* why;
+        Bytes file;
+        Bytes image;
+        int entriesRead;  // palette positions 255 down that hold the file's entries
+    };
+    // Entry k of a 24-bit map: blue k, green 1, red 2.
+    auto entries = [](int count) {
+        Bytes bytes;
+        for (int k = 0; k < count; ++k)
+            bytes.insert(bytes.end(), {uint8_t(k), 1, 2});
+        return bytes;
+    };
+    const Case cases[] = {
+        {"a true-colour file with a map of 65535 one-byte entries: the pixels follow it",
+         TgaBuilder().Map(0, int16_t(65535), 8, Bytes(65535, 0xEE)).Pixels({1, 2, 3}).Build(),
+         {3, 2, 1},
+         0},
+        {"a true-colour file with a map of 32768 four-byte entries",
+         TgaBuilder().Map(0, int16_t(32768), 32, Bytes(4 * 32768, 0xEE)).Pixels({1, 2, 3}).Build(),
+         {3, 2, 1},
+         0},
+        {"a colour-mapped file of 40000 entries: indexes 0 to 255 read, the rest passed over",
+         TgaBuilder()
+             .Type(1)
+             .Depth(8)
+             .Size(2, 1)
+             .Map(0, int16_t(40000), 24, entries(40000))
+             .Pixels({0, 255})
+             .Build(),
+         {255, 0},
+         256},
+        {"a first index of 40000 is above 255: no entry read, the read goes on",
+         TgaBuilder()
+             .Type(1)
+             .Depth(8)
+             .Size(2, 1)
+             .Map(int16_t(40000), 2, 24, entries(2))
+             .Pixels({0, 255})
+             .Build(),
+         {255, 0},
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        ReadOutcome outcome = ReadThroughHost(c.file, {.paletteFill = 0x5A});
+        ASSERT_EQ(outcome.code, 0);
+        EXPECT_EQ(outcome.image, c.image);
+        for (int position = 0; position < 256; ++position) {
+            int k = 255 - position;
+            bool read = k < c.entriesRead;
+            ASSERT_EQ(outcome.info.blue[position], read ? uint8_t(k) : 0x5A) << position;
+            ASSERT_EQ(outcome.info.red[position], read ? 2 : 0x5A) << position;
+        }
     }
 }
 

@@ -46,9 +46,10 @@ int16_t ScanDeveloperDirectory(TargaGlobals* globals, const TargaInfoRecord* inf
     return globals->result;
 }
 
-// Sets the host fields of the image kind that read start writes before its buffers; a depth the
-// kind does not take fails.
-int16_t DescribeImage(TargaGlobals* globals, TargaInfoRecord* info) {
+// Sets the host fields of the image kind that read start writes before its buffers; a header
+// that breaks a rule after its size (a depth the kind does not take, a colour map that cannot be
+// read) fails here.
+int16_t DescribeImage(TargaGlobals* globals, TargaInfoRecord* info, HeaderFault fault) {
     HostFormatRecord* record = globals->record;
     // A true-colour file's depth is kept as the save depth even when it is refused.
     if (globals->imageKind == kTgaKindTrueColor) {
@@ -56,10 +57,7 @@ int16_t DescribeImage(TargaGlobals* globals, TargaInfoRecord* info) {
         info->bitsPerPixel = globals->pixelDepth;
         record->colorMode = kColorModeRgb;
     }
-    if (int16_t code =
-            CheckPixelDepth(globals->imageKind, globals->pixelDepth, globals->colorMapType)) {
-        return Fail(globals, code);
-    }
+    if (fault != HeaderFault::kNone) return Fail(globals, ResultCodeOf(fault));
     switch (globals->imageKind) {
         case kTgaKindGrey:
             record->colorMode = kColorModeGrey;
@@ -140,9 +138,10 @@ void ReadStart(TargaGlobals* globals) {
         globals->bytesLeft -= kTgaFooterSize + info->extensionAreaBytes + info->developerAreaBytes;
     }
 
-    if (ParseHeader(globals) != kNoErr) return;
+    HeaderFault fault = HeaderFault::kNone;
+    if (ParseHeader(globals, &fault) != kNoErr) return;
     globals->bytesLeft -= kTgaHeaderSize + info->imageIdLength;
-    if (DescribeImage(globals, info) != kNoErr) return;
+    if (DescribeImage(globals, info, fault) != kNoErr) return;
     globals->bytesLeft -= info->colorMapBytes;
 
     if ((record->acceptedModes >> record->colorMode & 1) == 0) {
