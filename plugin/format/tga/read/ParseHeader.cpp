@@ -9,7 +9,7 @@ namespace tga {
 int16_t ParseHeader(TargaGlobals* globals, HeaderFault* fault) {
     HostFormatRecord* record = globals->record;
     uint8_t bytes[kTgaHeaderSize];
-    if (SeekFile(GetFileHandle(record), kSeekFromStart, 0) != kNoErr) {
+    if (SeekTo(globals, 0) != kNoErr) {
         return globals->result = kErrCannotRead;
     }
     ReadBytes(globals, bytes, kTgaHeaderSize);

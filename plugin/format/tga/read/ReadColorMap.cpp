@@ -46,7 +46,7 @@ int16_t ReadColorMap(TargaGlobals* globals) {
     const TargaInfoRecord* info = InfoRecordOf(record->optionsHandle);
     HostFileHandle file = GetFileHandle(record);
     // A map of no bytes has no offset, and the seek there fails.
-    if (SeekFile(file, kSeekFromStart, info->colorMapOffset) != kNoErr) {
+    if (SeekTo(globals, info->colorMapOffset) != kNoErr) {
         return globals->result = kErrCannotRead;
     }
     // Entries whose index would pass 255 are never read.

@@ -10,6 +10,8 @@
 namespace tga {
 
 // Read start.
+// Moves the file to an absolute position; positions beyond 2 GiB are reached too.
+int16_t SeekTo(const TargaGlobals* globals, uint32_t offset);
 int16_t ParseFooter(TargaGlobals* globals);
 // Reads and checks the header; fails when its image type or size is refused. `fault` receives
 // the first rule it breaks, for the steps that report the later rules.
