@@ -2,6 +2,7 @@
 // choice in the info record, the host callback, and every way the dialog can fail.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -12,8 +13,10 @@
 #include "platform/kry/ThrowError.h"
 #include "platform/kry/UI_Controls.h"
 #include "tests/support/LoadedPlugin.h"
+#include "tests/support/TempFile.h"
 #include "tgahost/kit/Suppliers.h"
 #include "tgahost/kit/UiSuite.h"
+#include "tgahost/kit/Write.h"
 
 namespace {
 
@@ -273,6 +276,31 @@ TEST(OptionsDriver, PresetDialogRecordAndHost) {
         EXPECT_EQ(options.callbackValues, c.callbackValues);
         EXPECT_EQ(options.host.block().Get(field::pixels), 0u);
     }
+}
+
+// On a host whose handle suite has no size entry and whose handles the system's movable memory
+// does not know, the record that holds the choice is kept through every selector up to the save.
+TEST(OptionsDriver, TheChoiceReachesTheSaveWhenHandleSizesAreUnknown) {
+    Host host{tgatest::LoadedPlugin().entry()};
+    std::memset(host.handleSuiteBytes() + 24, 0, 8);  // no size entry
+    Instance instance;
+    ScriptedSupplier supplier({{"32 bits/pixel"}, {"rle", true}}, true);
+    {
+        tgahost::UiSuite suite(host, &supplier);
+        host.block().Set(field::colorMode, 3);
+        host.block().Set(field::imageChannels, 3);
+        ASSERT_EQ(host.Run(instance, {5, 6}), 0);
+    }
+    struct Grey : tgahost::RowSource {
+        void Row(int row, uint8_t* pixels) override { std::memset(pixels, row * 50, 2 * 3); }
+    } source;
+    tgatest::TempFile file;
+    ASSERT_EQ(tgahost::WriteImage(host, instance, file.handle(), {2, 2, 3}, source), 0);
+    std::vector<uint8_t> written = file.Contents();
+    ASSERT_GE(written.size(), 18u);
+    EXPECT_EQ(written[2], 10) << "run-length encoded, as chosen";
+    EXPECT_EQ(written[16], 32) << "32 bits a pixel, as chosen";
+    tgatest::ExpectNothingLeft(host, instance);
 }
 
 // A supplier that does what a test asks of the shown dialog.
