@@ -125,10 +125,10 @@ TEST(ReadLoop, EveryKindOrientationAndCompression) {
                         {"top-left", kTopLeft},
                         {"bottom-right", kBottomRight},
                         {"top-right", kTopRight}};
-    // The large size puts rows across read-buffer fills and, with pixels of 1 byte in the host,
-    // the image over more than two chunks.
+    // The large size puts rows across read-buffer fills (the rows are no divisor of the read
+    // buffer) and, with pixels of 1 byte in the host, the image over more than two chunks.
     const int wide = 1001;
-    const int tall = int(std::max(2 * tga::kChunkTarget, tga::kReadBufferSize) / wide + 2);
+    const int tall = int(std::max(2 * tga::kChunkTarget, 4 * tga::kReadBufferSize) / wide + 2);
     const struct { int width, height; } sizes[] = {{3, 2}, {wide, tall}};
     uint32_t variant = 1;
     for (const auto& kind : kinds) {
@@ -145,6 +145,9 @@ TEST(ReadLoop, EveryKindOrientationAndCompression) {
                     EXPECT_TRUE(outcome.image == picture.expected);
                     if (size.height == tall) {
                         EXPECT_GT(outcome.chunks.size(), 2u);
+                        const size_t map = kind.kind == Kind::kMapped ? 3 * 256 : 0;
+                        EXPECT_GT(picture.file.size() - 18 - map, 2 * tga::kReadBufferSize)
+                            << "the pixel data take more than two fills";
                     }
                     if (kind.kind == Kind::kMapped) {
                         for (int position = 0; position < 256; ++position) {
