@@ -7,8 +7,8 @@
 
 #include "tests/support/TempFile.h"
 #include "tests/support/TgaBuilder.h"
-#include "tgahost/cli/Commands.h"
-#include "tgahost/cli/PngCodec.h"
+#include "tgahost/cli/commands/Commands.h"
+#include "tgahost/cli/pictures/PngCodec.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "tgahost/cli/Commands.h"
-#include "tgahost/cli/Interrupt.h"
-#include "tgahost/cli/System.h"
+#include "tgahost/cli/commands/Commands.h"
+#include "tgahost/cli/system/Interrupt.h"
+#include "tgahost/cli/system/System.h"
 
 namespace tgahost::cli {
 namespace {

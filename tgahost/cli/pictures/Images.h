@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "tgahost/cli/Files.h"
-#include "tgahost/cli/Progress.h"
+#include "tgahost/cli/system/Files.h"
+#include "tgahost/cli/commands/Progress.h"
 #include "tgahost/kit/Read.h"
 #include "tgahost/kit/ResultCodes.h"
 #include "tgahost/kit/Write.h"

@@ -1,4 +1,4 @@
-#include "tgahost/cli/PngCodec.h"
+#include "tgahost/cli/pictures/PngCodec.h"
 
 #include <png.h>
 

@@ -1,8 +1,8 @@
-#include "tgahost/cli/Progress.h"
+#include "tgahost/cli/commands/Progress.h"
 
 #include <cstdio>
 
-#include "tgahost/cli/System.h"
+#include "tgahost/cli/system/System.h"
 
 namespace tgahost::cli {
 namespace {

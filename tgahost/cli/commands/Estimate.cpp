@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "tgahost/cli/Commands.h"
+#include "tgahost/cli/commands/Commands.h"
 #include "tgahost/kit/Host.h"
 
 namespace tgahost::cli {

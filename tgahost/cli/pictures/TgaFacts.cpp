@@ -1,4 +1,4 @@
-#include "tgahost/cli/TgaFacts.h"
+#include "tgahost/cli/pictures/TgaFacts.h"
 
 #include <cstring>
 

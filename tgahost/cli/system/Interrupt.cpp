@@ -1,9 +1,9 @@
-#include "tgahost/cli/Interrupt.h"
+#include "tgahost/cli/system/Interrupt.h"
 
 #include <csignal>
 #include <cstring>
 
-#include "tgahost/cli/System.h"
+#include "tgahost/cli/system/System.h"
 
 namespace tgahost::cli {
 namespace {

@@ -1,10 +1,10 @@
-#include "tgahost/cli/Session.h"
+#include "tgahost/cli/commands/Session.h"
 
 #include <cstdio>
 #include <stdexcept>
 
-#include "tgahost/cli/Interrupt.h"
-#include "tgahost/cli/ResultText.h"
+#include "tgahost/cli/system/Interrupt.h"
+#include "tgahost/cli/commands/ResultText.h"
 
 namespace tgahost::cli {
 

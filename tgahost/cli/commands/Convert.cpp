@@ -6,12 +6,12 @@
 #include <optional>
 #include <stdexcept>
 
-#include "tgahost/cli/Commands.h"
-#include "tgahost/cli/Images.h"
-#include "tgahost/cli/Interrupt.h"
-#include "tgahost/cli/PngCodec.h"
-#include "tgahost/cli/ResultText.h"
-#include "tgahost/cli/Session.h"
+#include "tgahost/cli/commands/Commands.h"
+#include "tgahost/cli/pictures/Images.h"
+#include "tgahost/cli/system/Interrupt.h"
+#include "tgahost/cli/pictures/PngCodec.h"
+#include "tgahost/cli/commands/ResultText.h"
+#include "tgahost/cli/commands/Session.h"
 #include "tgahost/kit/Read.h"
 #include "tgahost/kit/Suppliers.h"
 #include "tgahost/kit/UiSuite.h"

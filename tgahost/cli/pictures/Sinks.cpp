@@ -3,10 +3,10 @@
 #include <stdexcept>
 #include <vector>
 
-#include "tgahost/cli/Images.h"
-#include "tgahost/cli/Interrupt.h"
-#include "tgahost/cli/PngCodec.h"
-#include "tgahost/cli/RowConvert.h"
+#include "tgahost/cli/pictures/Images.h"
+#include "tgahost/cli/system/Interrupt.h"
+#include "tgahost/cli/pictures/PngCodec.h"
+#include "tgahost/cli/pictures/RowConvert.h"
 
 namespace tgahost::cli {
 namespace {

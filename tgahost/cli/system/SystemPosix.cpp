@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "tgahost/cli/System.h"
+#include "tgahost/cli/system/System.h"
 
 namespace tgahost::cli::sys {
 namespace {

@@ -1,8 +1,8 @@
-#include "tgahost/cli/Files.h"
+#include "tgahost/cli/system/Files.h"
 
 #include <stdexcept>
 
-#include "tgahost/cli/Interrupt.h"
+#include "tgahost/cli/system/Interrupt.h"
 
 namespace tgahost::cli {
 namespace {

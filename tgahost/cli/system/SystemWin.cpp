@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "tgahost/cli/System.h"
+#include "tgahost/cli/system/System.h"
 
 namespace tgahost::cli::sys {
 namespace {

@@ -1,4 +1,4 @@
-#include "tgahost/cli/ResultText.h"
+#include "tgahost/cli/commands/ResultText.h"
 
 namespace tgahost::cli {
 

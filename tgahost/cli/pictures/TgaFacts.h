@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "tgahost/cli/System.h"
+#include "tgahost/cli/system/System.h"
 
 namespace tgahost::cli {
 

@@ -1,7 +1,7 @@
 #include <cctype>
 
-#include "tgahost/cli/Images.h"
-#include "tgahost/cli/System.h"
+#include "tgahost/cli/pictures/Images.h"
+#include "tgahost/cli/system/System.h"
 
 namespace tgahost::cli {
 namespace {

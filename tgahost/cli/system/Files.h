@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "tgahost/cli/System.h"
+#include "tgahost/cli/system/System.h"
 
 namespace tgahost::cli {
 

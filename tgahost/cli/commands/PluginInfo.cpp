@@ -1,7 +1,7 @@
 // tgahost plugin-info: the plug-in's property list, decoded as the host reads it.
 #include <cstdio>
 
-#include "tgahost/cli/Commands.h"
+#include "tgahost/cli/commands/Commands.h"
 #include "tgahost/kit/Host.h"
 
 namespace tgahost::cli {

@@ -1,4 +1,4 @@
-#include "tgahost/cli/RowConvert.h"
+#include "tgahost/cli/pictures/RowConvert.h"
 
 #include <cstring>
 

@@ -5,13 +5,13 @@
 #include <optional>
 #include <stdexcept>
 
-#include "tgahost/cli/Commands.h"
-#include "tgahost/cli/Interrupt.h"
-#include "tgahost/cli/ResultText.h"
-#include "tgahost/cli/RowConvert.h"
-#include "tgahost/cli/Session.h"
-#include "tgahost/cli/System.h"
-#include "tgahost/cli/TgaFacts.h"
+#include "tgahost/cli/commands/Commands.h"
+#include "tgahost/cli/system/Interrupt.h"
+#include "tgahost/cli/commands/ResultText.h"
+#include "tgahost/cli/pictures/RowConvert.h"
+#include "tgahost/cli/commands/Session.h"
+#include "tgahost/cli/system/System.h"
+#include "tgahost/cli/pictures/TgaFacts.h"
 #include "tgahost/kit/Read.h"
 #include "tgahost/kit/Write.h"
 
