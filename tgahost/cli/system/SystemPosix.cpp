@@ -33,6 +33,11 @@ File OpenToRead(const std::string& path) {
     return open(path.c_str(), O_RDONLY);
 }
 
+bool IsDirectory(const std::string& path) {
+    struct stat status {};
+    return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
 File CreateUnique(const std::string& stem, std::string* path) {
     std::string pattern = stem + "XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());

@@ -96,6 +96,11 @@ File OpenToRead(const std::string& path) {
                               FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
+bool IsDirectory(const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
 File CreateUnique(const std::string& stem, std::string* path) {
     return CreateNew(stem, FILE_SHARE_READ, FILE_ATTRIBUTE_NORMAL, path);
 }
