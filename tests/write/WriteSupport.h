@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/support/LoadedPlugin.h"
+#include "tgahost/kit/TgaFile.h"
 #include "tgahost/kit/Write.h"
 
 namespace tgatest {
@@ -17,11 +18,13 @@ namespace tgatest {
 using Bytes = std::vector<uint8_t>;
 
 // A 54-byte info record as the plug-in keeps it, holding the two save options.
-inline Bytes InfoRecordBytes(uint8_t bitsPerPixel, uint8_t rle, const char* signature = "Vopt") {
-    Bytes record(54, 0);
-    record[47] = bitsPerPixel;
-    std::memcpy(&record[48], signature, 4);
-    record[52] = rle;
+inline Bytes InfoRecordBytes(uint8_t bitsPerPixel, uint8_t rle,
+                             const char* signature = tgahost::info_record::kSignatureText) {
+    namespace info_record = tgahost::info_record;
+    Bytes record(info_record::kSize, 0);
+    record[info_record::kBitsPerPixel] = bitsPerPixel;
+    std::memcpy(&record[info_record::kSignature], signature, 4);
+    record[info_record::kRleCompression] = rle;
     return record;
 }
 
