@@ -35,7 +35,7 @@ const char* ForeignKind(const Bytes& head) {
     if (StartsWith(head, {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A})) return "PNG";
     if (StartsWith(head, {0xFF, 0xD8, 0xFF})) return "JPEG";
     if (StartsWith(head, "GIF87a") || StartsWith(head, "GIF89a")) return "GIF";
-    if (StartsWith(head, "II*\0") || StartsWith(head, {'M', 'M', 0, '*'})) return "TIFF";
+    if (StartsWith(head, {'I', 'I', '*', 0}) || StartsWith(head, {'M', 'M', 0, '*'})) return "TIFF";
     if (StartsWith(head, "RIFF") && StartsWith(head, "WEBP", 8)) return "WebP";
     // A BMP's file header is followed by its info header, whose first field is its own size.
     if (StartsWith(head, "BM") && head.size() >= 18) {
