@@ -27,20 +27,45 @@ convert_on() {
     fi
 }
 
+# PNG files of the kinds that the programs' own PNG writer does not make, written by ImageMagick
+# from the samples into $1: palette, grey in 2 bits, grey with alpha, 16 bits a sample, interlaced.
+make_other_pngs() {
+    local samples=build/default/tga-samples
+    convert "$samples/rgb32.tga" PNG8:"$1/palette.png"
+    convert "$samples/grey.tga" -define png:color-type=0 -define png:bit-depth=2 "$1/grey2.png"
+    convert "$samples/rgb32.tga" -colorspace Gray -define png:color-type=4 "$1/grey-alpha.png"
+    convert "$samples/rgb24.tga" -depth 16 PNG48:"$1/rgb48.png"
+    convert "$samples/rgb32.tga" -interlace PNG "$1/interlaced.png"
+}
+
 # tgahost.exe under Wine must give the same bytes as the Linux tgahost: each sample of the Linux
-# build read to PAM and saved to TGA, and each side's PAM saved back to TGA.
+# build read to PAM, PNG and TGA, each side's PAM and PNG saved back to TGA, and PNG files of
+# other kinds saved to TGA.
 compare_programs() {
-    local work sample name kind side matched=0 differ=()
+    local work sample name kind kinds side matched=0 differ=()
     work=$(mktemp -d)
-    mkdir "$work/linux" "$work/windows"
-    for sample in build/default/tga-samples/*.tga; do
-        name=$(basename "$sample" .tga)
+    mkdir "$work/linux" "$work/windows" "$work/png"
+    make_other_pngs "$work/png"
+    for sample in build/default/tga-samples/*.tga "$work"/png/*.png; do
+        name=$(basename "$sample")
+        name=${name%.*}
+        if [ "${sample##*.}" = png ]; then
+            kinds=(tga)
+        else
+            kinds=(pam png tga from-pam.tga from-png.tga)
+        fi
         for side in linux windows; do
-            convert_on "$side" "$sample" "$work/$side/$name.pam" || true
-            convert_on "$side" "$sample" "$work/$side/$name.tga" || true
-            convert_on "$side" "$work/$side/$name.pam" "$work/$side/$name.from-pam.tga" || true
+            for kind in "${kinds[@]}"; do
+                if [ "${kind#from-}" != "$kind" ]; then
+                    kind=${kind#from-}
+                    convert_on "$side" "$work/$side/$name.${kind%.tga}" \
+                        "$work/$side/$name.from-$kind" || true
+                else
+                    convert_on "$side" "$sample" "$work/$side/$name.$kind" || true
+                fi
+            done
         done
-        for kind in pam tga from-pam.tga; do
+        for kind in "${kinds[@]}"; do
             if cmp -s "$work/linux/$name.$kind" "$work/windows/$name.$kind" &&
                 [ -s "$work/linux/$name.$kind" ]; then
                 matched=$((matched + 1))
