@@ -82,6 +82,42 @@ compare_programs() {
     fi
 }
 
+# The shared corpus of real TGA files, where there is one, to PNG: the same bytes from both sides,
+# or both refusing the file with the same exit code and writing nothing.
+compare_corpus() {
+    local corpus work file side number=0 matched=0 written=0 differ=() code
+    corpus=$(sed -n 's/^TGA_CORPUS_DIR:PATH=//p' build/default/CMakeCache.txt)
+    if [ ! -d "$corpus" ]; then
+        echo "no corpus at '$corpus': the corpus comparison is skipped"
+        return 0
+    fi
+    work=$(mktemp -d)
+    while IFS= read -r -d '' file; do
+        number=$((number + 1))
+        for side in linux windows; do
+            code=0
+            convert_on "$side" "$file" "$work/$side.png" 2>/dev/null || code=$?
+            echo "$code" >"$work/$side.code"
+        done
+        if cmp -s "$work/linux.code" "$work/windows.code" &&
+            { cmp -s "$work/linux.png" "$work/windows.png" ||
+                { [ ! -e "$work/linux.png" ] && [ ! -e "$work/windows.png" ]; }; }; then
+            matched=$((matched + 1))
+            [ -e "$work/linux.png" ] && written=$((written + 1))
+        else
+            differ+=("${file#"$corpus"/}")
+        fi
+        rm -f "$work"/*.png
+    done < <(find "$corpus" -type f -iname '*.tga' -print0 | sort -z)
+    rm -rf "$work"
+    echo "the corpus to PNG: $matched of $number files the same from both sides" \
+        "($written written, the others refused by both)"
+    if [ ${#differ[@]} -gt 0 ]; then
+        echo "different: ${differ[*]}"
+        return 1
+    fi
+}
+
 bash scripts/setup.sh
 for preset in default sanitize; do
     echo "== $preset build"
@@ -104,4 +140,5 @@ cmake/toolchains/wine-run.sh --boot
 # fails to start a program at all. A test that really fails, fails twice.
 run_tests windows
 compare_programs
+compare_corpus
 echo "== windows part took $(($(date +%s) - started)) s"
