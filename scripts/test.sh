@@ -118,6 +118,30 @@ compare_corpus() {
     fi
 }
 
+# tgahost.exe's progress bar on a console under Wine (util-linux's script gives it a terminal):
+# Wine's console shows an escape of the program's as text, so the bar's line must be drawn and
+# cleared without any. The console's own escapes are taken out first; an escape left over is
+# one that the program wrote.
+check_console_progress() {
+    local work
+    work=$(mktemp -d)
+    { printf '\0\0\2\0\0\0\0\0\0\0\0\0\x2c\x01\x2c\x01\x18\0' && head -c 270000 /dev/zero; } >"$work/in.tga"
+    script -qfec "cmake/toolchains/wine-run.sh build/windows/bin/tgahost.exe convert $work/in.tga $work/out.png" \
+        "$work/screen" >/dev/null
+    if ! /usr/bin/python3 - "$work/screen" <<'PY'; then
+import re, sys
+screen = re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]", b"", open(sys.argv[1], "rb").read())
+sys.exit(0 if b"] 100%" in screen and b"\x1b" not in screen else 1)
+PY
+        echo "tgahost.exe's progress bar under Wine: no bar, or an escape shown as text:"
+        cat -v "$work/screen"
+        rm -rf "$work"
+        return 1
+    fi
+    rm -rf "$work"
+    echo "tgahost.exe's progress bar under Wine: drawn and cleared without escapes"
+}
+
 bash scripts/setup.sh
 for preset in default sanitize; do
     echo "== $preset build"
@@ -141,4 +165,5 @@ cmake/toolchains/wine-run.sh --boot
 run_tests windows
 compare_programs
 compare_corpus
+check_console_progress
 echo "== windows part took $(($(date +%s) - started)) s"
