@@ -7,12 +7,11 @@
 #include <stdexcept>
 
 #include "tgahost/cli/commands/Commands.h"
-#include "tgahost/cli/pictures/Images.h"
-#include "tgahost/cli/system/Interrupt.h"
-#include "tgahost/cli/pictures/PngCodec.h"
 #include "tgahost/cli/commands/Refusal.h"
 #include "tgahost/cli/commands/ResultText.h"
 #include "tgahost/cli/commands/Session.h"
+#include "tgahost/cli/pictures/Images.h"
+#include "tgahost/cli/system/Interrupt.h"
 #include "tgahost/kit/Read.h"
 #include "tgahost/kit/Suppliers.h"
 #include "tgahost/kit/UiSuite.h"
@@ -100,9 +99,6 @@ void PrintUsage(FILE* out) {
         std::fprintf(out, "  %-16s %s\n", name.c_str(), option.help);
     }
     std::fprintf(out, "  %-16s %s\n", "-h, --help", "this text");
-    if (!PngAvailable()) {
-        std::fprintf(out, "\n%s: .png files can be neither read nor written.\n", kPngMissing);
-    }
 }
 
 // The settings from the command line, or a message in words.
@@ -270,10 +266,6 @@ int RunConvert(const Options& options, const std::vector<std::string>& args) {
     if (!problem.empty()) {
         std::fprintf(stderr, "tgahost convert: %s\n", problem.c_str());
         return kExitUsage;
-    }
-    if ((inKind == FileKind::kPng || outKind == FileKind::kPng) && !PngAvailable()) {
-        std::fprintf(stderr, "tgahost convert: %s (use .pam, .ppm or .pgm)\n", kPngMissing);
-        return kExitFailure;
     }
     Plugin plugin(options.pluginPath);
     if (outKind == FileKind::kTga) {

@@ -43,8 +43,13 @@ void Remove(const std::string& path);
 
 // The directory of the running program, ending in a separator; empty when unknown.
 std::string ProgramDirectory();
-// Whether standard error is a terminal that follows the escapes that redraw a line.
+// Whether standard error is a terminal, on which a line is redrawn after a carriage return.
 bool ErrorsGoToTerminal();
+// Whether that terminal clears the rest of a line on the escape ESC [ K rather than show it as
+// text; where it does not, a line is cleared with spaces.
+bool ErrorsTerminalClearsByEscape();
+// How many characters a line of that terminal holds; 0 when unknown.
+int ErrorsTerminalColumns();
 
 // Calls `handler` on Ctrl-C, and on a request to end the program where the system has one. The
 // handler may use only the calls below, which are safe there.

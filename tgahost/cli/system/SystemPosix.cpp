@@ -1,10 +1,12 @@
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -112,6 +114,16 @@ std::string ProgramDirectory() {
 
 bool ErrorsGoToTerminal() {
     return isatty(STDERR_FILENO) == 1;
+}
+
+bool ErrorsTerminalClearsByEscape() {
+    const char* term = std::getenv("TERM");
+    return term == nullptr || std::strcmp(term, "dumb") != 0;
+}
+
+int ErrorsTerminalColumns() {
+    struct winsize size {};
+    return ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
 }
 
 void OnInterrupt(void (*handler)()) {
