@@ -87,10 +87,15 @@ TEST(Info, NamesEachFailureAndGoesOn) {
         {"no such file", "missing.tga", {}, "cannot open: No such file or directory"},
         {"a directory", "folder.tga", {}, "is a directory"},
         {"an empty file", "empty.tga", {}, "is empty"},
+        {"a named pipe that no one writes, which is not opened",
+         "pipe.tga",
+         {},
+         "is a pipe or a device, not a file that the reader can seek in"},
     };
     std::vector<std::string> args = {"info", dir.Path("good.tga")};
     ASSERT_TRUE(dir.Write("good.tga", good));
     ASSERT_TRUE(dir.Write("empty.tga", {}));
+    ASSERT_TRUE(dir.MakeFifo("pipe.tga"));
     ASSERT_TRUE(std::filesystem::create_directory(dir.Path("folder.tga")));
     for (const Case& c : cases) {
         if (!c.bytes.empty()) {

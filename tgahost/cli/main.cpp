@@ -14,11 +14,11 @@ namespace tgahost::cli {
 namespace {
 
 const Command kCommands[] = {
-    {"info", "[--json] FILE...  what each TGA file holds: mode, size, depth, order, footer",
+    {"info", "[--json] FILE...", "what each TGA file holds: mode, size, depth, order, footer",
      RunInfo},
-    {"convert", "IN OUT            TGA to PNG, PAM, PPM or PGM; any of these to TGA", RunConvert},
-    {"estimate", "WIDTH HEIGHT      what the plug-in asks for to save such an image", RunEstimate},
-    {"plugin-info", "                 the plug-in's property list, in words", RunPluginInfo},
+    {"convert", "IN OUT", "TGA to PNG, PAM, PPM or PGM; any of these to TGA", RunConvert},
+    {"estimate", "WIDTH HEIGHT", "what the plug-in asks for to save such an image", RunEstimate},
+    {"plugin-info", "", "the plug-in's property list, in words", RunPluginInfo},
 };
 
 void PrintUsage(FILE* out) {
@@ -30,17 +30,16 @@ void PrintUsage(FILE* out) {
         "commands:\n",
         out);
     for (const Command& command : kCommands) {
-        std::fprintf(out, "  %-11s %s\n", command.name, command.summary);
+        std::fprintf(out, "  %-11s %-16s  %s\n", command.name, command.arguments, command.summary);
     }
     std::fprintf(out,
-                 "  %-11s %s\n"
+                 "  %-11s %-16s  %s\n"
                  "\n"
                  "options:\n"
                  "  --plugin PATH  the plug-in module (default: %s beside tgahost)\n"
                  "  --version      the versions of tgahost and of the plug-in\n"
                  "  -h, --help     this text; 'tgahost COMMAND --help' for a command's own\n",
-                 "help", "COMMAND           the same as 'tgahost COMMAND --help'",
-                 sys::kPluginFileName);
+                 "help", "COMMAND", "the same as 'tgahost COMMAND --help'", sys::kPluginFileName);
 }
 
 std::string DefaultPluginPath() {

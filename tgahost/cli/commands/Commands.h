@@ -12,7 +12,8 @@ struct Options {
 
 struct Command {
     const char* name;
-    const char* summary;  // one line for the program's --help
+    const char* arguments;  // "FILE..."
+    const char* summary;    // the rest of its line in the program's --help
     int (*run)(const Options& options, const std::vector<std::string>& args);
 };
 

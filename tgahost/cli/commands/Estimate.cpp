@@ -19,8 +19,8 @@ constexpr const char* kUsage =
     "Runs the estimate selectors (9, 10) for a save of an image of WIDTH x HEIGHT pixels, each\n"
     "from 1 to 30000 as a save takes them, and prints what the plug-in answers: the part of the\n"
     "host's 64 MiB of buffer space it keeps, and the least and most memory it needs to write the\n"
-    "image. The plug-in counts 4 bytes a pixel whatever depth is saved, in a 32-bit field that\n"
-    "wraps for images of 2 GiB or more.\n";
+    "image. The plug-in counts 4 bytes a pixel whatever depth is saved, in a 32-bit field,\n"
+    "which cannot hold the figure for images of 2 GiB or more: the true product is given beside.\n";
 
 constexpr int64_t kOfferedBufferSpace = int64_t(64) << 20;
 

@@ -245,7 +245,17 @@ std::string Refusal::Text() const {
 }
 
 std::optional<Refusal> RefuseBeforeReading(const std::string& path) {
-    if (sys::IsDirectory(path)) return Refusal{"is a directory", std::nullopt};
+    switch (sys::KindAt(path)) {
+        case sys::PathKind::kDirectory:
+            return Refusal{"is a directory", std::nullopt};
+        case sys::PathKind::kOther:
+            // Nor is it opened: a pipe without a writer would keep the open waiting.
+            return Refusal{"is a pipe or a device, not a file that the reader can seek in",
+                           std::nullopt};
+        case sys::PathKind::kNothing:
+        case sys::PathKind::kFile:
+            break;
+    }
     sys::File file = sys::OpenToRead(path);
     if (file == sys::kNoFile) return std::nullopt;
     const int64_t size = sys::SizeOf(file);

@@ -18,9 +18,9 @@ struct Refusal {
     std::string Text() const;
 };
 
-// Before the plug-in is asked: "is a directory", "is empty", "is a PNG file, not TGA" (and the
-// other picture files recognised by their first bytes); nothing when none of these holds or the
-// file cannot be opened, which the caller reports in its own words.
+// Before the plug-in is asked: "is a directory", "is a pipe or a device, ...", "is empty", "is a
+// PNG file, not TGA" (and the other picture files recognised by their first bytes); nothing when
+// none of these holds or the file cannot be opened, which the caller reports in its own words.
 std::optional<Refusal> RefuseBeforeReading(const std::string& path);
 
 // After the plug-in refused the open file with `code`: the first rule of the reader that the

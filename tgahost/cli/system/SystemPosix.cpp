@@ -35,9 +35,11 @@ File OpenToRead(const std::string& path) {
     return open(path.c_str(), O_RDONLY);
 }
 
-bool IsDirectory(const std::string& path) {
+PathKind KindAt(const std::string& path) {
     struct stat status {};
-    return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+    if (stat(path.c_str(), &status) != 0) return PathKind::kNothing;
+    if (S_ISDIR(status.st_mode)) return PathKind::kDirectory;
+    return S_ISREG(status.st_mode) ? PathKind::kFile : PathKind::kOther;
 }
 
 File CreateUnique(const std::string& stem, std::string* path) {

@@ -93,9 +93,10 @@ File OpenToRead(const std::string& path) {
                               FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
-bool IsDirectory(const std::string& path) {
+PathKind KindAt(const std::string& path) {
     const DWORD attributes = GetFileAttributesA(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    if (attributes == INVALID_FILE_ATTRIBUTES) return PathKind::kNothing;
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? PathKind::kDirectory : PathKind::kFile;
 }
 
 File CreateUnique(const std::string& stem, std::string* path) {
