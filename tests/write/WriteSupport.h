@@ -120,15 +120,14 @@ struct WrittenFile {
     Bytes pixels;
 };
 inline std::optional<WrittenFile> TakeApart(const Bytes& file) {
-    if (file.size() < 18) return std::nullopt;
-    WrittenFile out{Bytes(file.begin(), file.begin() + 18), {}};
-    const int columns = file[12] | file[13] << 8;
-    const int rows = file[14] | file[15] << 8;
-    const size_t bpp = file[16] / 8;
-    const size_t rowBytes = columns * bpp;
-    size_t at = 18;
-    for (int y = 0; y < rows; ++y) {
-        if (file[2] != 10) {
+    if (file.size() < tgahost::tga_header::kSize) return std::nullopt;
+    WrittenFile out{Bytes(file.begin(), file.begin() + tgahost::tga_header::kSize), {}};
+    const tgahost::TgaHeader header = tgahost::DecodeTgaHeader(file.data());
+    const size_t bpp = header.pixelDepth / 8;
+    const size_t rowBytes = header.width * bpp;
+    size_t at = tgahost::tga_header::kSize;
+    for (int y = 0; y < header.height; ++y) {
+        if (!header.rle()) {
             if (file.size() - at < rowBytes) return std::nullopt;
             out.pixels.insert(out.pixels.end(), file.begin() + at, file.begin() + at + rowBytes);
             at += rowBytes;
