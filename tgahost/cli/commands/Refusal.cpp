@@ -44,7 +44,8 @@ const char* ForeignKind(const Bytes& head) {
             if (infoSize == known) return "BMP";
         }
     }
-    if (head.size() >= 3 && head[0] == 'P' && std::strchr(" \t\r\n", head[2]) != nullptr) {
+    if (head.size() >= 3 && head[0] == 'P' && head[2] != 0 &&
+        std::strchr(" \t\r\n", head[2]) != nullptr) {
         switch (head[1]) {
             case '1':
             case '4':
@@ -73,32 +74,47 @@ std::string Number(int64_t value) {
     return std::to_string(value);
 }
 
-// The developer directory and the profile it names, as read start scans them.
-std::optional<Broken> CheckDeveloperArea(sys::File file, int64_t size, const Bytes& footer) {
+// The areas that a footer names, measured as the reader measures them: each runs to the start of
+// the next one (developer area, extension area, footer), in 32-bit sums that wrap.
+struct FooterAreas {
+    uint32_t directory = 0;       // the developer directory's offset, 0 for none
+    uint32_t developerBytes = 0;  // 0 without a developer area
+};
+
+FooterAreas MeasureFooter(int64_t size, const Bytes& footer) {
     const uint32_t fileSize = uint32_t(size);
     const uint32_t extension = TgaU32(footer.data() + kFooterExtensionOffset);
-    const uint32_t directory = TgaU32(footer.data() + kFooterDeveloperOffset);
+    FooterAreas areas;
+    areas.directory = TgaU32(footer.data() + kFooterDeveloperOffset);
     const uint32_t extensionBytes = extension != 0 ? fileSize - extension - kTgaFooterSize : 0;
-    const uint32_t developerBytes =
-        directory != 0 ? fileSize - directory - extensionBytes - kTgaFooterSize : 0;
-    if (developerBytes == 0) return std::nullopt;
-    const Bytes count = ReadUpTo(file, 2, directory);
+    areas.developerBytes =
+        areas.directory != 0 ? fileSize - areas.directory - extensionBytes - kTgaFooterSize : 0;
+    return areas;
+}
+
+// The developer directory and the profile it names, as read start scans them: up to the first
+// entry of tag 20.
+std::optional<Broken> CheckDeveloperArea(sys::File file, int64_t size, const FooterAreas& areas) {
+    if (areas.developerBytes == 0) return std::nullopt;
+    const Bytes count = ReadUpTo(file, 2, areas.directory);
     if (count.size() != 2) {
-        return Broken{"the developer directory at byte " + Number(directory) +
+        return Broken{"the developer directory at byte " + Number(areas.directory) +
                           " lies past the end of the file",
                       kErrCannotRead};
     }
     const int entries = int16_t(TgaU16(count.data()));
     if (entries <= 0) return std::nullopt;
     const Bytes table =
-        ReadUpTo(file, size_t(entries) * kDeveloperEntrySize, uint64_t(directory) + 2);
-    for (size_t at = 0;; at += kDeveloperEntrySize) {
+        ReadUpTo(file, size_t(entries) * kDeveloperEntrySize, uint64_t(areas.directory) + 2);
+    for (int i = 0; i < entries; ++i) {
+        const size_t at = size_t(i) * kDeveloperEntrySize;
         if (at + kDeveloperEntrySize > table.size()) {
             return Broken{"the developer directory's " + Number(entries) +
                               " entries run past the end of the file",
                           kErrCannotRead};
         }
         if (TgaU16(table.data() + at) != kTgaIccProfileTag) continue;
+        const uint32_t fileSize = uint32_t(size);
         const uint32_t offset = TgaU32(table.data() + at + 2);
         const int32_t bytes = int32_t(TgaU32(table.data() + at + 6));
         const bool inside =
@@ -108,6 +124,7 @@ std::optional<Broken> CheckDeveloperArea(sys::File file, int64_t size, const Byt
                           " bytes at byte " + Number(offset) + " lies past the end of the file",
                       kErrCannotRead};
     }
+    return std::nullopt;
 }
 
 // What read start refuses in the header, in its order: type, size, depth, colour map.
@@ -170,10 +187,10 @@ std::optional<Broken> CheckHeader(const TgaHeader& header) {
     return std::nullopt;
 }
 
-// The colour map's entries that are read (those of indexes below 256) and the pixel data must
-// lie inside the file, the pixel data before the areas that the footer names.
-std::optional<Broken> CheckExtent(const TgaHeader& header, int64_t size, const Bytes& footer,
-                                  bool hasFooter) {
+// The colour map's entries that are read (those of indexes below 256) and uncompressed pixel data
+// must lie inside the file. The reader takes pixels up to the end of the file, through any areas
+// that a footer names.
+std::optional<Broken> CheckExtent(const TgaHeader& header, int64_t size) {
     const int64_t mapOffset = int64_t(tga_header::kSize) + header.idLength;
     const int64_t entryBytes = (header.mapEntryBits + 7) / 8;
     const int64_t mapBytes =
@@ -189,20 +206,10 @@ std::optional<Broken> CheckExtent(const TgaHeader& header, int64_t size, const B
         }
     }
     if (header.rle()) return std::nullopt;
-    int64_t extentEnd = size;
-    if (hasFooter) {
-        const uint32_t fileSize = uint32_t(size);
-        const uint32_t extension = TgaU32(footer.data() + kFooterExtensionOffset);
-        const uint32_t directory = TgaU32(footer.data() + kFooterDeveloperOffset);
-        const uint32_t extensionBytes = extension != 0 ? fileSize - extension - kTgaFooterSize : 0;
-        const uint32_t developerBytes =
-            directory != 0 ? fileSize - directory - extensionBytes - kTgaFooterSize : 0;
-        extentEnd = int64_t(uint32_t(fileSize - kTgaFooterSize - extensionBytes - developerBytes));
-    }
     const int64_t dataEnd =
         mapOffset + mapBytes + int64_t(header.width) * header.height * (header.pixelDepth / 8);
-    if (dataEnd <= extentEnd) return std::nullopt;
-    return Broken{"the pixel data ends at byte " + Number(extentEnd) + " of " + Number(dataEnd),
+    if (dataEnd <= size) return std::nullopt;
+    return Broken{"the pixel data ends at byte " + Number(size) + " of " + Number(dataEnd),
                   kErrEof};
 }
 
@@ -219,23 +226,22 @@ std::optional<Broken> FirstBrokenRule(sys::File file) {
         return Broken{"is 2 GiB or larger, more than the format's 32-bit size can hold",
                       kErrCannotRead};
     }
-    Bytes footer;
-    bool hasFooter = false;
     if (size >= int64_t(kTgaFooterSize)) {
-        footer = ReadUpTo(file, kTgaFooterSize, uint64_t(size) - kTgaFooterSize);
+        const Bytes footer = ReadUpTo(file, kTgaFooterSize, uint64_t(size) - kTgaFooterSize);
         if (footer.size() != kTgaFooterSize) return std::nullopt;
-        hasFooter = StartsWith(footer, kTgaFooterSignature, kFooterSignature);
-    }
-    if (hasFooter) {
-        if (footer[kFooterSignature + 16] != '.') {
-            return Broken{"the footer's signature is not followed by '.'", kErrCannotRead};
+        if (StartsWith(footer, kTgaFooterSignature, kFooterSignature)) {
+            if (footer[kFooterSignature + 16] != '.') {
+                return Broken{"the footer's signature is not followed by '.'", kErrCannotRead};
+            }
+            if (auto broken = CheckDeveloperArea(file, size, MeasureFooter(size, footer))) {
+                return broken;
+            }
         }
-        if (auto broken = CheckDeveloperArea(file, size, footer)) return broken;
     }
     std::optional<TgaHeader> header = ReadTgaHeader(file);
     if (!header) return std::nullopt;
     if (auto broken = CheckHeader(*header)) return broken;
-    return CheckExtent(*header, size, footer, hasFooter);
+    return CheckExtent(*header, size);
 }
 
 }  // namespace
