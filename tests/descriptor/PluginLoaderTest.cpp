@@ -99,10 +99,12 @@ TEST(PluginInfo, PrintsTheDecodedList) {
              "name           Targa\n",
              "version        1.0\n",
              "entry point    FilterMain\n",
-             "reads          .tga .vda .icb .vst (file type 'TPIC'), each in the mode it holds "
-             "(grey, indexed colour, RGB colour)\n",
+             "reads          .tga .vda .icb .vst (file type 'TPIC')\n",
              "writes         .tga (file type 'TPIC')\n",
-             "saves          RGB colour images of up to 4 channels\n",
+             "modes read     grey, indexed colour, RGB colour (each file in the mode it holds)\n",
+             "modes saved    RGB colour, up to 4 channels\n",
+             "format flags   writes transparency (an alpha channel); writes any image, not only "
+             "one it has read\n",
              "largest image  30000 x 30000 pixels\n",
              "property list version 0, 18 properties:\n",
              "  kind  '7KWD'\n",

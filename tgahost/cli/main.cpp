@@ -90,6 +90,7 @@ int main(int argc, char** argv) {
     WatchInterrupts();
     Options options{DefaultPluginPath()};
     std::vector<std::string> args(argv + 1, argv + argc);
+    bool wantsVersion = false;
     while (!args.empty() && args[0].size() > 1 && args[0][0] == '-') {
         const std::string option = args[0];
         if (option == "--help" || option == "-h") {
@@ -97,14 +98,9 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (option == "--version") {
-            try {
-                return PrintVersion(options);
-            } catch (const std::exception& error) {
-                std::fprintf(stderr, "tgahost: %s\n", error.what());
-                return kExitFailure;
-            }
-        }
-        if (option.rfind("--plugin=", 0) == 0) {
+            wantsVersion = true;
+            args.erase(args.begin());
+        } else if (option.rfind("--plugin=", 0) == 0) {
             options.pluginPath = option.substr(std::string("--plugin=").size());
             args.erase(args.begin());
         } else if (option == "--plugin") {
@@ -113,6 +109,15 @@ int main(int argc, char** argv) {
             args.erase(args.begin(), args.begin() + 2);
         } else {
             return UsageError("", "unknown option " + option);
+        }
+    }
+    if (wantsVersion) {
+        if (!args.empty()) return UsageError("", "--version takes no command, not " + args[0]);
+        try {
+            return PrintVersion(options);
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "tgahost: %s\n", error.what());
+            return kExitFailure;
         }
     }
     if (args.empty()) return UsageError("", "no command given");

@@ -120,14 +120,14 @@ std::string SavedModesText(const PropertyList& list) {
     std::vector<std::string> saved;
     for (int mode = 0; modes != nullptr && mode < int(modes->size()) * 8; ++mode) {
         if (((*modes)[size_t(mode / 8)] >> (7 - mode % 8) & 1) == 0) continue;
-        std::string text = ModeText(mode) + " images";
+        std::string text = ModeText(mode);
         if (channels != nullptr && size_t(mode) * 2 + 2 <= channels->size() &&
             U16(*channels, size_t(mode) * 2) != 0) {
-            text += " of up to " + std::to_string(U16(*channels, size_t(mode) * 2)) + " channels";
+            text += ", up to " + std::to_string(U16(*channels, size_t(mode) * 2)) + " channels";
         }
         saved.push_back(text);
     }
-    return saved.empty() ? std::string("no image mode") : Joined(saved, ", ");
+    return saved.empty() ? std::string("none") : Joined(saved, "; ");
 }
 
 std::string LargestText(const PropertyList& list) {
@@ -171,10 +171,10 @@ int RunPluginInfo(const Options& options, const std::vector<std::string>& args) 
     Line("name", NameText(list));
     Line("version", VersionText(list));
     Line("entry point", plugin.entryName());
-    Line("reads", Extensions(plugin.readExtensions()) + FileTypeText(list, "RdTy") +
-                      ", each in the mode it holds (" + modesRead + ")");
+    Line("reads", Extensions(plugin.readExtensions()) + FileTypeText(list, "RdTy"));
     Line("writes", Extensions(plugin.writeExtensions()) + FileTypeText(list, "WrTy"));
-    Line("saves", SavedModesText(list));
+    Line("modes read", modesRead + " (each file in the mode it holds)");
+    Line("modes saved", SavedModesText(list));
     Line("largest image", LargestText(list));
     Line("format flags", FlagsText(list));
     std::printf("\nproperty list version %u, %zu properties:\n", unsigned(list.version),
