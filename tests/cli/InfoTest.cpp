@@ -166,6 +166,9 @@ TEST(Info, JsonParsesBack) {
         {"control bytes", "tab\there\x01.tga", indexed, "tab\\there\\u0001.tga", facts},
         {"UTF-8 kept", "gr\xC3\xBCn.tga", indexed, "gr\\u00fcn.tga", facts},
         {"a byte that is not UTF-8", "bad\xFF.tga", indexed, "bad\\ufffd.tga", facts},
+        {"an overlong form is no UTF-8", "a\xC0\xAF.tga", indexed, "a\\ufffd\\ufffd.tga", facts},
+        {"nor is a surrogate", "s\xED\xA0\x80.tga", indexed, "s\\ufffd\\ufffd\\ufffd.tga", facts},
+        {"DEL escaped", "del\x7F.tga", indexed, "del\\u007f.tga", facts},
         {"a sample of 4 channels", "", {}, "", ""},
         {"refused by the plug-in", "wide.tga", TgaBuilder().Size(30001, 1).Build(), "wide.tga",
          "{\"error\": {\"code\": -30501, \"message\": \"width 30001 is more than 30000\"}, "

@@ -24,6 +24,7 @@ inline constexpr size_t kHeight = 14;       // rows, 16 bits
 inline constexpr size_t kPixelDepth = 16;   // bits per pixel
 inline constexpr size_t kDescriptor = 17;   // alpha bits, pixel and row order
 inline constexpr size_t kSize = 18;
+static_assert(kDescriptor + 1 == kSize, "the descriptor is the header's last byte");
 }  // namespace tga_header
 
 inline constexpr uint8_t kTgaFirstRleType = 9;     // image types from here on are run-length
@@ -67,6 +68,9 @@ inline constexpr size_t kRleCompression = 52;
 inline constexpr size_t kSize = 54;
 inline constexpr char kSignatureText[] = "Vopt";
 inline constexpr uint32_t kNoOffset = 0xFFFFFFFF;
+static_assert(kImageIdLength + 2 == kColorMapBytes, "a reserved byte after the ID length");
+static_assert(kSignature + 4 == kRleCompression && kRleCompression + 2 == kSize,
+              "the RLE flag and a reserved byte end the record");
 }  // namespace info_record
 
 inline uint16_t TgaU16(const uint8_t* bytes) {
