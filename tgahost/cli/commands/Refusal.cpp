@@ -134,6 +134,7 @@ std::optional<Broken> CheckHeader(const TgaHeader& header) {
                       kErrCannotRead};
     }
     const uint8_t kind = header.kind();
+    if (header.imageType == 0) return Broken{"image type 0 holds no image", kErrCannotRead};
     if (kind < kTgaKindColorMapped || kind > kTgaKindGrey) {
         return Broken{
             "image type " + Number(header.imageType) + " is not one of 1, 2, 3, 9, 10, 11",
@@ -176,8 +177,10 @@ std::optional<Broken> CheckHeader(const TgaHeader& header) {
         return Broken{"the colour map's first index " + Number(first) + " is negative",
                       kErrCannotRead};
     }
-    if (length < 1) {
-        return Broken{"the colour map has " + Number(length) + " entries", kErrCannotRead};
+    if (length == 0) return Broken{"the colour map has no entries", kErrCannotRead};
+    if (length < 0) {
+        return Broken{"the colour map's length " + Number(length) + " is less than 1",
+                      kErrCannotRead};
     }
     const bool sizeTaken = bits == 15 || bits == 16 || bits == 24 || bits == 32;
     if (first < kTgaColorMapIndexes && !sizeTaken) {
