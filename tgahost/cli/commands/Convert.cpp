@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "tgahost/cli/commands/Commands.h"
+#include "tgahost/cli/commands/Refusal.h"
 #include "tgahost/cli/commands/ResultText.h"
 #include "tgahost/cli/commands/Session.h"
 #include "tgahost/cli/pictures/Images.h"
@@ -144,6 +145,7 @@ std::string ParseArguments(const std::vector<std::string>& args, ConvertSettings
 
 // A TGA file out through the reader into a picture file.
 void Export(const Plugin& plugin, const ConvertSettings& settings, FileKind outKind) {
+    CheckTgaInput(settings.in);
     InputFile in(settings.in);
     ProgressBar progress("reading", settings.progress);
     OutputFile out(settings.out);
@@ -158,7 +160,7 @@ void Export(const Plugin& plugin, const ConvertSettings& settings, FileKind outK
     EndSession(host, document);
     if (Interrupted()) throw Cancelled{};
     if (sink->failed()) throw std::runtime_error(sink->failure());
-    CheckResult(result, settings.in);
+    CheckTgaRead(result, settings.in, in.file());
     sink->Finish();
     out.Commit();
 }
@@ -207,6 +209,7 @@ void Save(const Plugin& plugin, const ConvertSettings& settings, FileKind inKind
     std::unique_ptr<SpoolSink> spool;
     std::unique_ptr<ImageSource> source;
     if (inKind == FileKind::kTga) {
+        CheckTgaInput(settings.in);
         InputFile in(settings.in);
         spool = MakeSpoolSink(directory);
         ConnectHost(host, progress, [&spool] { return spool->failed(); });
@@ -216,7 +219,7 @@ void Save(const Plugin& plugin, const ConvertSettings& settings, FileKind inKind
         KeepOptions(host, document);
         if (Interrupted()) throw Cancelled{};
         if (spool->failed()) throw std::runtime_error(spool->failure());
-        CheckResult(result, settings.in);
+        CheckTgaRead(result, settings.in, in.file());
         spool->Finish();
         source = spool->Source();
         progress.SetLabel("saving");

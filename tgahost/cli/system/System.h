@@ -21,6 +21,9 @@ extern const char* const kPluginFileName;
 std::string LastError();
 
 File OpenToRead(const std::string& path);
+// What `path` names, without opening it: kOther is a pipe, a device or a socket.
+enum class PathKind { kNothing, kFile, kDirectory, kOther };
+PathKind KindAt(const std::string& path);
 // A new file, readable and writable, named `stem` plus a unique ending; the name in `path`.
 File CreateUnique(const std::string& stem, std::string* path);
 // A new file in `directory` with no name left in it: it is gone once closed, or the program ends.

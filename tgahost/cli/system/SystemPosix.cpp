@@ -35,6 +35,13 @@ File OpenToRead(const std::string& path) {
     return open(path.c_str(), O_RDONLY);
 }
 
+PathKind KindAt(const std::string& path) {
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0) return PathKind::kNothing;
+    if (S_ISDIR(status.st_mode)) return PathKind::kDirectory;
+    return S_ISREG(status.st_mode) ? PathKind::kFile : PathKind::kOther;
+}
+
 File CreateUnique(const std::string& stem, std::string* path) {
     std::string pattern = stem + "XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());

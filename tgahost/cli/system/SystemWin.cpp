@@ -93,6 +93,12 @@ File OpenToRead(const std::string& path) {
                               FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
+PathKind KindAt(const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return PathKind::kNothing;
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? PathKind::kDirectory : PathKind::kFile;
+}
+
 File CreateUnique(const std::string& stem, std::string* path) {
     return CreateNew(stem, FILE_SHARE_READ, FILE_ATTRIBUTE_NORMAL, path);
 }
