@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <utility>
@@ -13,25 +14,12 @@
 #include "tests/support/TempFile.h"
 #include "tests/support/TgaBuilder.h"
 #include "tgahost/kit/Read.h"
+#include "tgahost/kit/TgaFile.h"
 
 namespace tgatest {
 
 // Offsets of the info record in the options handle, as the host stores it.
-namespace info_record {
-inline constexpr size_t kFileSize = 0;
-inline constexpr size_t kImageIdOffset = 4;
-inline constexpr size_t kColorMapOffset = 8;
-inline constexpr size_t kImageDataOffset = 12;
-inline constexpr size_t kDeveloperDirOffset = 16;
-inline constexpr size_t kExtensionOffset = 20;
-inline constexpr size_t kFooterOffset = 24;
-inline constexpr size_t kImageIdLength = 28;
-inline constexpr size_t kColorMapBytes = 30;
-inline constexpr size_t kImageDataBytes = 34;
-inline constexpr size_t kDeveloperAreaBytes = 38;
-inline constexpr size_t kExtensionAreaBytes = 42;
-inline constexpr size_t kBitsPerPixel = 47;
-}  // namespace info_record
+namespace info_record = tgahost::info_record;
 
 inline uint32_t U32At(const Bytes& bytes, size_t at) {
     return uint32_t(bytes.at(at)) | uint32_t(bytes.at(at + 1)) << 8 |
@@ -64,6 +52,47 @@ class ImageSink : public tgahost::RowSink {
     tgahost::Host& host_;
 };
 
+// The host's buffer suite with two entries of the test's own in front of the host's: each call
+// is passed on, the sizes asked for are noted, and the n-th lock (1 = the first) can be made to
+// give null, as a host whose lock fails does. One at a time: the entries are plain functions.
+class BufferSuiteSpy {
+  public:
+    BufferSuiteSpy(tgahost::Host& host, int nullLockAt) {
+        uint8_t* suite = host.bufferSuiteBytes();
+        std::memcpy(&allocate_, suite + kAllocateSlot, sizeof allocate_);
+        std::memcpy(&lock_, suite + kLockSlot, sizeof lock_);
+        const Allocate allocate = &NoteAllocate;
+        const Lock lock = &MaybeNullLock;
+        std::memcpy(suite + kAllocateSlot, &allocate, sizeof allocate);
+        std::memcpy(suite + kLockSlot, &lock, sizeof lock);
+        sizes_.clear();
+        locks_ = 0;
+        nullLockAt_ = nullLockAt;
+    }
+    const std::vector<int64_t>& sizes() const { return sizes_; }
+
+  private:
+    using Allocate = int16_t (*)(int64_t size, tga::HostBufferRecord** id);
+    using Lock = void* (*)(tga::HostBufferRecord* id, uint8_t flag);
+    static constexpr size_t kLockSlot = 16;
+    static constexpr size_t kAllocateSlot = 56;
+
+    static int16_t NoteAllocate(int64_t size, tga::HostBufferRecord** id) {
+        sizes_.push_back(size);
+        return allocate_(size, id);
+    }
+    static void* MaybeNullLock(tga::HostBufferRecord* id, uint8_t flag) {
+        void* address = lock_(id, flag);
+        return ++locks_ == nullLockAt_ ? nullptr : address;
+    }
+
+    static inline Allocate allocate_ = nullptr;
+    static inline Lock lock_ = nullptr;
+    static inline std::vector<int64_t> sizes_;
+    static inline int locks_ = 0;
+    static inline int nullLockAt_ = 0;
+};
+
 struct ReadOutcome {
     int16_t code = 0;
     tgahost::ReadInfo info;
@@ -72,7 +101,8 @@ struct ReadOutcome {
     std::vector<std::pair<int32_t, int32_t>> progress;
     tgahost::ParamBlock afterStart, afterFirstChunk;
     int newHandleCalls = 0;
-    size_t liveHandles = 0;  // after the host dropped the instance and the options handle
+    std::vector<int64_t> allocations;  // the buffer sizes asked for, in order
+    size_t liveHandles = 0;            // after the host dropped the instance and the options handle
     size_t liveBuffers = 0;
 };
 
@@ -82,6 +112,7 @@ struct ReadSetup {
     bool nullProcedures = false;  // no abort test and no progress display in the record
     int abortAtCall = 0;          // the n-th abort test (1 = the first) asks to stop
     int paletteFill = -1;         // the host's palette bytes before the read, when 0 to 255
+    int nullLockAt = 0;           // the n-th buffer lock (1 = the first) gives null
 };
 
 inline ReadOutcome ReadThroughHost(const TempFile& temp, const ReadSetup& setup = {}) {
@@ -102,6 +133,7 @@ inline ReadOutcome ReadThroughHost(const TempFile& temp, const ReadSetup& setup 
         };
     }
     host.InstallProcedures();
+    BufferSuiteSpy spy(host, setup.nullLockAt);
     tgahost::Instance instance;
     ImageSink sink(host);
     outcome.code = tgahost::ReadImage(host, instance, temp.handle(), sink, &outcome.info);
@@ -110,6 +142,7 @@ inline ReadOutcome ReadThroughHost(const TempFile& temp, const ReadSetup& setup 
     outcome.afterStart = sink.afterStart;
     outcome.afterFirstChunk = sink.afterFirstChunk;
     outcome.newHandleCalls = host.newHandleCalls;
+    outcome.allocations = spy.sizes();
     void** options = host.block().GetPointer<void*>(tgahost::field::optionsHandle);
     if (options != nullptr) host.DisposeHandle(options);
     host.Release(instance);
@@ -131,10 +164,10 @@ inline Bytes AsRgb(const ReadOutcome& outcome) {
     size_t pixels = size_t(info.rows) * size_t(info.columns);
     rgb.reserve(pixels * 3);
     for (size_t k = 0; k < pixels; ++k) {
-        if (info.colorMode == 2) {
+        if (info.colorMode == tgahost::kColorModeIndexed) {
             uint8_t v = outcome.image[k];
             rgb.insert(rgb.end(), {info.red[v], info.green[v], info.blue[v]});
-        } else if (info.colorMode == 1) {
+        } else if (info.colorMode == tgahost::kColorModeGrey) {
             uint8_t v = outcome.image[k];
             rgb.insert(rgb.end(), {v, v, v});
         } else {
