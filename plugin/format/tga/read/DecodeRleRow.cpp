@@ -128,11 +128,11 @@ uint32_t DecodeInsideRow(TargaGlobals* globals, uint8_t* row, uint32_t at) {
             in += 1 + B;
         } else {
             // Most raw packets of a photograph are a few pixels: the first 64 bytes are copied
-            // whatever the length, without a branch that guesses it.
+            // whatever the length, without a branch that guesses it; a longer packet's rest in
+            // one copy of its length.
             for (uint32_t done = 0; done < kRoom; done += kWide)
                 std::memcpy(out + done, in + 1 + done, kWide);
-            for (uint32_t done = kRoom; done < bytes; done += kWide)
-                std::memcpy(out + done, in + 1 + done, kWide);
+            if (bytes > kRoom) std::memcpy(out + kRoom, in + 1 + kRoom, bytes - kRoom);
             in += 1 + bytes;
         }
         out += bytes;
