@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 #include "bench/Goals.h"
@@ -72,16 +73,23 @@ bool RunReadBench(const BenchContext& context, Verdicts* verdicts) {
         Samples ours, alone, stb, pillow, plain, byRows;
         std::string rows = "ok";
         std::string pillowProblem;
+        ReadOutcome a, l, b, p, r;
+        const std::vector<std::function<void()>> readers = {
+            [&] { a = ours.Time([&] { return ReadThroughPlugin(context.plugin, path); }); },
+            [&] { l = alone.Time([&] { return ReadPluginAlone(context.plugin, path); }); },
+            [&] { b = stb.Time([&] { return ReadWithStb(path); }); },
+            [&] {
+                const PeerTiming w = context.pillow.Read(path);
+                pillow.Add(w.seconds);
+                if (pillowProblem.empty()) pillowProblem = w.problem;
+            },
+            [&] { p = plain.Time([&] { return ReadPlain(path); }); },
+            [&] { r = byRows.Time([&] { return ReadPlain(path, fileRowBytes); }); },
+        };
         for (int i = 0; i < context.repetitions; ++i) {
-            const ReadOutcome a =
-                ours.Time([&] { return ReadThroughPlugin(context.plugin, path); });
-            const ReadOutcome l = alone.Time([&] { return ReadPluginAlone(context.plugin, path); });
-            const ReadOutcome b = stb.Time([&] { return ReadWithStb(path); });
-            const PeerTiming w = context.pillow.Read(path);
-            pillow.Add(w.seconds);
-            if (pillowProblem.empty()) pillowProblem = w.problem;
-            const ReadOutcome p = plain.Time([&] { return ReadPlain(path); });
-            const ReadOutcome r = byRows.Time([&] { return ReadPlain(path, fileRowBytes); });
+            // Each repetition starts with the next reader, so that none always runs first.
+            for (size_t k = 0; k < readers.size(); ++k)
+                readers[(k + size_t(i)) % readers.size()]();
             std::string problem;
             for (const ReadOutcome* o : {&a, &l, &b, &p, &r}) {
                 if (problem.empty()) problem = o->problem;

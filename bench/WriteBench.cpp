@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
 #include <stdexcept>
 #include <vector>
 
@@ -33,6 +34,13 @@ WriteOutcome Fresh(Samples& samples, const std::string& path, bool onDisk, Write
     unlink(path.c_str());
     if (onDisk) sync();
     return samples.Time(write);
+}
+
+// Each repetition starts with the next contender, so that none always runs first, or always
+// right after the same one.
+void RunInTurn(const std::vector<std::function<void()>>& contenders, int repetition) {
+    for (size_t k = 0; k < contenders.size(); ++k)
+        contenders[(k + size_t(repetition)) % contenders.size()]();
 }
 
 // The picture's raw rows in a file of their own, for Pillow to take into its memory untimed.
@@ -88,28 +96,50 @@ bool RunWriteBench(const BenchContext& context, Verdicts* verdicts) {
                 Samples viaPlugin, alone, stb, pillow, plain, byRows;
                 WriteOutcome a, l, b, p, r;
                 std::string problem, pillowProblem;
+                // The plug-in's file is checked when it is written, before the next writer
+                // overwrites it.
+                bool lastRound = false;
+                const std::vector<std::function<void()>> writers = {
+                    [&] {
+                        a = Fresh(viaPlugin, ours, onDisk, [&] {
+                            return WriteThroughPlugin(context.plugin, ours, host, bits, rle);
+                        });
+                        if (problem.empty() && a.problem.empty() && lastRound) {
+                            problem =
+                                CheckWrittenFile(ours, pixels, size, size, channels, channels, rle);
+                        }
+                    },
+                    [&] {
+                        l = Fresh(alone, ours, onDisk, [&] {
+                            return WritePluginAlone(context.plugin, ours, fileBytes, host, bits,
+                                                    rle);
+                        });
+                    },
+                    [&] {
+                        b = Fresh(stb, theirs, onDisk,
+                                  [&] { return WriteWithStb(theirs, host, rle); });
+                    },
+                    [&] {
+                        unlink(pillowPath.c_str());
+                        if (onDisk) sync();
+                        const PeerTiming w =
+                            context.pillow.Write(rawPixels, size, size, channels, rle, pillowPath);
+                        pillow.Add(w.seconds);
+                        if (pillowProblem.empty()) pillowProblem = w.problem;
+                    },
+                    [&] {
+                        p = Fresh(plain, plainPath, onDisk, [&] {
+                            return WritePlain(plainPath, fileBytes, kPlainBlockBytes);
+                        });
+                    },
+                    [&] {
+                        r = Fresh(byRows, plainPath, onDisk,
+                                  [&] { return WritePlain(plainPath, fileBytes, rowBytes); });
+                    },
+                };
                 for (int i = 0; i < context.repetitions; ++i) {
-                    a = Fresh(viaPlugin, ours, onDisk, [&] {
-                        return WriteThroughPlugin(context.plugin, ours, host, bits, rle);
-                    });
-                    if (problem.empty() && a.problem.empty() && i + 1 == context.repetitions) {
-                        problem =
-                            CheckWrittenFile(ours, pixels, size, size, channels, channels, rle);
-                    }
-                    l = Fresh(alone, ours, onDisk, [&] {
-                        return WritePluginAlone(context.plugin, ours, fileBytes, host, bits, rle);
-                    });
-                    b = Fresh(stb, theirs, onDisk, [&] { return WriteWithStb(theirs, host, rle); });
-                    unlink(pillowPath.c_str());
-                    if (onDisk) sync();
-                    const PeerTiming w =
-                        context.pillow.Write(rawPixels, size, size, channels, rle, pillowPath);
-                    pillow.Add(w.seconds);
-                    if (pillowProblem.empty()) pillowProblem = w.problem;
-                    p = Fresh(plain, plainPath, onDisk,
-                              [&] { return WritePlain(plainPath, fileBytes, kPlainBlockBytes); });
-                    r = Fresh(byRows, plainPath, onDisk,
-                              [&] { return WritePlain(plainPath, fileBytes, rowBytes); });
+                    lastRound = i + 1 == context.repetitions;
+                    RunInTurn(writers, i);
                     for (const auto* o : {&a, &l, &b, &p, &r}) {
                         if (problem.empty()) problem = o->problem;
                     }
