@@ -51,6 +51,8 @@ constexpr int32_t kLargestRecord = 60;
 constexpr int32_t kOldRecordSize = 60;
 constexpr int32_t kCurrentRecordSize = 54;
 constexpr uint8_t kLockFlag = 1;
+constexpr size_t kHeaderSize = 18;
+constexpr uint8_t kFirstRunLengthType = 9;
 
 // The file lives in memory, behind a descriptor as the plug-in's file primitives need one.
 int FileDescriptor() {
@@ -72,6 +74,20 @@ void PutPointer(uint8_t* table, uint32_t offset, const void* p) {
 }
 
 }  // namespace
+
+// The host's own reading of the header: the pixel data begin after the header, the image ID and
+// a colour map of unsigned length, and a file row is width x bytes per pixel.
+ReadHost::FileFacts ReadHost::FactsOf(const uint8_t* file, size_t size) {
+    FileFacts facts;
+    if (size < kHeaderSize) return facts;
+    const int64_t mapEntries = file[5] | file[6] << 8;
+    const int64_t mapBytes = file[1] == 1 ? (file[7] + 7) / 8 * mapEntries : 0;
+    const int64_t start = int64_t(kHeaderSize) + file[0] + mapBytes;
+    facts.pixelRoom = std::max<int64_t>(0, int64_t(size) - start);
+    facts.runLength = file[2] >= kFirstRunLengthType;
+    facts.rowBytes = int64_t(file[16] / 8) * (file[12] | file[13] << 8);
+    return facts;
+}
 
 HostSetup SetupOf(const uint8_t* data, size_t* size) {
     HostSetup setup;
@@ -123,12 +139,8 @@ struct Procedures {
     static int16_t Allocate(int64_t size, tga::HostBufferRecord** id) {
         ReadHost& host = *activeHost;
         *id = nullptr;
-        if (!host.BufferSizeFits(size)) {
-            Fault("a buffer of %lld bytes for a file of %u bytes, %d rows of %d bytes",
-                  static_cast<long long>(size), host.fileSize_,
-                  int(host.block_.GetSigned(field::rows)),
-                  int(host.block_.GetSigned(field::rowStride)));
-        }
+        host.CheckBufferSize(size);
+        ++host.allocationsInCall_;
         ++host.allocateCalls_;
         if (host.injecting && host.allocateCalls_ == host.setup_.failAllocateAt) {
             host.events_->allocateFailed = true;
@@ -182,7 +194,10 @@ struct Procedures {
 };
 
 ReadHost::ReadHost(const HostSetup& setup, const uint8_t* file, size_t fileSize)
-    : setup_(setup), fileSize_(uint32_t(fileSize)), descriptor_(FileDescriptor()) {
+    : setup_(setup),
+      fileSize_(uint32_t(fileSize)),
+      file_(FactsOf(file, fileSize)),
+      descriptor_(FileDescriptor()) {
     if (ftruncate(descriptor_, 0) != 0 ||
         (fileSize != 0 && pwrite(descriptor_, file, fileSize, 0) != ssize_t(fileSize)) ||
         lseek(descriptor_, 0, SEEK_SET) != 0) {
@@ -326,22 +341,36 @@ size_t ReadHost::SizeOfHandle(void** handle, const char* what) const {
     return found->second.size;
 }
 
-bool ReadHost::BufferSizeFits(int64_t size) const {
-    if (size <= 0) return false;
+// A read asks for its rows buffer, then its read buffer when there are pixel data, then its carry
+// buffer when they are run-length encoded. What the file can hold bounds each.
+void ReadHost::CheckBufferSize(int64_t size) const {
     const int64_t rows = block_.GetSigned(field::rows);
     const int64_t stride = block_.GetSigned(field::rowStride);
-    // A file row never holds more bytes than the host row it becomes.
-    const bool rowsBuffer = stride > 0 && size % stride == 0 && size / stride <= rows &&
+    const bool rowsBuffer = size > 0 && stride > 0 && size % stride == 0 && size / stride <= rows &&
                             size <= std::max(kChunkTarget, stride);
-    const bool readBuffer = size <= std::min<int64_t>(fileSize_, kReadBufferSize);
-    const bool carryBuffer = stride > 0 && size <= kCarryPacketBytes + stride;
-    return rowsBuffer || readBuffer || carryBuffer;
+    const bool readBuffer = size > 0 && size <= std::min(kReadBufferSize, file_.pixelRoom);
+    const bool carryBuffer =
+        size > 0 && file_.runLength && size <= kCarryPacketBytes + file_.rowBytes;
+    const int index = allocationsInCall_;
+    const bool fits = index == 0   ? rowsBuffer
+                      : index == 1 ? readBuffer || carryBuffer
+                      : index == 2 ? carryBuffer
+                                   : false;
+    if (!fits) {
+        Fault(
+            "buffer %d of a read: %lld bytes, for a file of %u bytes with room for %lld bytes "
+            "of pixels, rows of %lld bytes, %lld rows",
+            index + 1, static_cast<long long>(size), fileSize_,
+            static_cast<long long>(file_.pixelRoom), static_cast<long long>(stride),
+            static_cast<long long>(rows));
+    }
 }
 
 int16_t ReadHost::Call(int16_t selector, CallEvents* events) {
     *events = CallEvents{};
     events_ = events;
     expectingBlock_ = dataSlot_ == 0;
+    allocationsInCall_ = 0;
     activeHost = this;
     int16_t result = 0;
     FilterMain(selector, reinterpret_cast<tga::HostFormatRecord*>(block_.data()), &dataSlot_,

@@ -101,10 +101,17 @@ class ReadHost {
     void DisposeHandle(void** handle);
     void** MakeHandle(size_t size);
     void InstallOptionsHandle();
-    bool BufferSizeFits(int64_t size) const;
+    struct FileFacts {
+        int64_t pixelRoom = 0;  // bytes of the file after the header, image ID and colour map
+        bool runLength = false;
+        int64_t rowBytes = 0;  // of one row in the file
+    };
+    static FileFacts FactsOf(const uint8_t* file, size_t size);
+    void CheckBufferSize(int64_t size) const;
 
     HostSetup setup_;
     uint32_t fileSize_;
+    FileFacts file_;
     int descriptor_ = -1;
     tgahost::ParamBlock block_;
     alignas(8) uint8_t bufferSuite_[72] = {};
@@ -116,6 +123,7 @@ class ReadHost {
     std::map<void*, Buffer> buffers_;  // by buffer ID
     std::map<void**, Handle> handles_;
     int allocateCalls_ = 0;
+    int allocationsInCall_ = 0;
     int newHandleCalls_ = 0;
     int lockCalls_ = 0;
     int abortCalls_ = 0;
