@@ -19,6 +19,8 @@ using namespace tgafuzz;
 namespace field = tgahost::field;
 
 constexpr int kLargestSide = 30000;
+constexpr size_t kRecordSize = 54;  // the info record, its RLE choice at offset 52
+constexpr size_t kRecordRle = 52;
 constexpr int kMaxChannels = 4;
 constexpr uint64_t kHashStart = 0xcbf29ce484222325;  // FNV-1a
 constexpr uint64_t kHashStep = 0x100000001b3;
@@ -157,6 +159,26 @@ void CheckNothingLeft(const ReadHost& host, const char* when) {
     if (host.strayHandles() != 0) Fault("%zu handles alive %s", host.strayHandles(), when);
 }
 
+// The user's choice of RLE lives in the info record the host keeps; a read never changes it. A
+// record of the old layout carries it too, once the plug-in can learn the handle's size.
+void CheckChoiceKept(ReadHost& host) {
+    const HostSetup& setup = host.setup();
+    const bool sizeKnown = setup.sizeEntry || setup.movableHandles;
+    if (setup.options != HostSetup::Options::kCurrent &&
+        !(setup.options == HostSetup::Options::kOld && sizeKnown)) {
+        return;
+    }
+    void** options = host.block().GetPointer<void*>(field::optionsHandle);
+    if (options == nullptr) Fault("the info record the host gave is gone");
+    if (host.SizeOfHandle(options, "the options handle") < kRecordSize) {
+        Fault("an info record of %zu bytes", host.SizeOfHandle(options, "the options handle"));
+    }
+    const auto* record = static_cast<const uint8_t*>(*options);
+    if (record[kRecordRle] != setup.recordBytes[2]) {
+        Fault("the RLE choice %u became %u in a read", setup.recordBytes[2], record[kRecordRle]);
+    }
+}
+
 ReadOutcome ReadOnce(ReadHost& host) {
     tgahost::ParamBlock& block = host.block();
     // The host's own plane order stands where the plug-in names none.
@@ -209,6 +231,7 @@ ReadOutcome ReadOnce(ReadHost& host) {
     CheckAnswer(events, finish, tgahost::kReadFinish, &outcome);
     if (block.GetPointer<void>(field::pixels) != nullptr) Fault("pixels kept after read finish");
     CheckNothingLeft(host, "after read finish");
+    CheckChoiceKept(host);
     // For looking into one input: TGA_FUZZ_TRACE=1 prints what each read answered.
     static const bool trace = std::getenv("TGA_FUZZ_TRACE") != nullptr;
     if (trace) {
