@@ -7,8 +7,8 @@
 
 #include "tests/cli/CliSupport.h"
 #include "tests/support/TgaBuilder.h"
-#include "tgahost/cli/Commands.h"
-#include "tgahost/cli/Interrupt.h"
+#include "tgahost/cli/commands/Commands.h"
+#include "tgahost/cli/system/Interrupt.h"
 
 namespace {
 

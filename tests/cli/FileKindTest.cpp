@@ -1,7 +1,7 @@
 // Which kind of file a name stands for: the command decides by the extension alone.
 #include <gtest/gtest.h>
 
-#include "tgahost/cli/Images.h"
+#include "tgahost/cli/pictures/Images.h"
 
 namespace {
 

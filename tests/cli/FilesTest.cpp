@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tests/support/TempFile.h"
-#include "tgahost/cli/Files.h"
+#include "tgahost/cli/system/Files.h"
 
 namespace {
 

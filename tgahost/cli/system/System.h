@@ -1,0 +1,61 @@
+// The few operating-system calls of the program, one small file per system. Files are the
+// system's own handles (a descriptor on POSIX, a HANDLE on Windows), because that is what the
+// host passes the plug-in in the record.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace tgahost::cli::sys {
+
+using File = intptr_t;
+extern const File kNoFile;
+
+// The characters that end a directory in a path.
+extern const char* const kPathSeparators;
+// The plug-in module's file name, as the build makes it.
+extern const char* const kPluginFileName;
+
+// Each call that fails leaves the system's reason for LastError, in words.
+std::string LastError();
+
+File OpenToRead(const std::string& path);
+// What `path` names, without opening it: kOther is a pipe, a device or a socket.
+enum class PathKind { kNothing, kFile, kDirectory, kOther };
+PathKind KindAt(const std::string& path);
+// A new file, readable and writable, named `stem` plus a unique ending; the name in `path`.
+File CreateUnique(const std::string& stem, std::string* path);
+// A new file in `directory` with no name left in it: it is gone once closed, or the program ends.
+File CreateNameless(const std::string& directory);
+bool Close(File file);
+
+// Bytes at an offset, without moving the file's position: how many moved, 0 at the end of a
+// read, -1 on failure. A call may move fewer bytes than asked.
+int64_t ReadAt(File file, void* bytes, size_t size, uint64_t offset);
+int64_t WriteAt(File file, const void* bytes, size_t size, uint64_t offset);
+int64_t SizeOf(File file);
+// A C stream on its own duplicate of `file`, so that closing it leaves `file` open.
+FILE* StreamOn(File file, const char* mode);
+
+// Puts the closed file `from` at `to`, replacing what is there.
+bool Replace(const std::string& from, const std::string& to);
+void Remove(const std::string& path);
+
+// The directory of the running program, ending in a separator; empty when unknown.
+std::string ProgramDirectory();
+// Whether standard error is a terminal, on which a line is redrawn after a carriage return.
+bool ErrorsGoToTerminal();
+// Whether that terminal clears the rest of a line on the escape ESC [ K rather than show it as
+// text; where it does not, a line is cleared with spaces.
+bool ErrorsTerminalClearsByEscape();
+// How many characters a line of that terminal holds; 0 when unknown.
+int ErrorsTerminalColumns();
+
+// Calls `handler` on Ctrl-C, and on a request to end the program where the system has one. The
+// handler may use only the calls below, which are safe there.
+void OnInterrupt(void (*handler)());
+void RemoveAtOnce(const char* path);
+[[noreturn]] void ExitAtOnce(const char* message, int code);
+
+}  // namespace tgahost::cli::sys

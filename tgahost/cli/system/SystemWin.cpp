@@ -1,0 +1,210 @@
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "tgahost/cli/system/System.h"
+
+namespace tgahost::cli::sys {
+namespace {
+
+void (*interruptHandler)() = nullptr;
+
+BOOL WINAPI OnConsoleEvent(DWORD event) {
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) {
+        return FALSE;
+    }
+    interruptHandler();
+    return TRUE;
+}
+
+HANDLE AsHandle(File file) {
+    return reinterpret_cast<HANDLE>(file);
+}
+
+File AsFile(HANDLE handle) {
+    return reinterpret_cast<File>(handle);
+}
+
+OVERLAPPED At(uint64_t offset) {
+    OVERLAPPED at{};
+    at.Offset = DWORD(offset);
+    at.OffsetHigh = DWORD(offset >> 32);
+    return at;
+}
+
+// A transfer at an offset moves a synchronous handle's position: the caller's is put back.
+template <typename Transfer>
+int64_t KeepingPosition(File file, size_t size, Transfer transfer) {
+    LARGE_INTEGER zero{}, here{};
+    if (!SetFilePointerEx(AsHandle(file), zero, &here, FILE_CURRENT)) return -1;
+    DWORD done = 0;
+    const DWORD asked = size > MAXDWORD ? MAXDWORD : DWORD(size);
+    const bool moved = transfer(asked, &done);
+    const DWORD error = GetLastError();
+    SetFilePointerEx(AsHandle(file), here, nullptr, FILE_BEGIN);
+    if (moved) return done;
+    if (error == ERROR_HANDLE_EOF) return 0;
+    SetLastError(error);
+    return -1;
+}
+
+// A file that did not exist before, named `stem` and an ending of our own.
+File CreateNew(const std::string& stem, DWORD share, DWORD flags, std::string* path) {
+    static unsigned counter = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char ending[32];
+        std::snprintf(ending, sizeof ending, "%lx-%lx-%x", GetCurrentProcessId(), GetTickCount(),
+                      counter++);
+        std::string name = stem + ending;
+        HANDLE handle = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr,
+                                    CREATE_NEW, flags, nullptr);
+        if (handle != INVALID_HANDLE_VALUE) {
+            *path = name;
+            return AsFile(handle);
+        }
+        if (GetLastError() != ERROR_FILE_EXISTS) break;
+    }
+    return reinterpret_cast<File>(INVALID_HANDLE_VALUE);
+}
+
+}  // namespace
+
+const File kNoFile = reinterpret_cast<File>(INVALID_HANDLE_VALUE);
+const char* const kPathSeparators = "/\\";
+const char* const kPluginFileName = "targa_format.dll";
+
+std::string LastError() {
+    const DWORD code = GetLastError();
+    char text[512] = {};
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                  nullptr, code, 0, text, sizeof text, nullptr);
+    while (length > 0 &&
+           (text[length - 1] == '\n' || text[length - 1] == '\r' || text[length - 1] == '.')) {
+        --length;
+    }
+    return length > 0 ? std::string(text, length) : "error " + std::to_string(code);
+}
+
+File OpenToRead(const std::string& path) {
+    return AsFile(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+PathKind KindAt(const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return PathKind::kNothing;
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? PathKind::kDirectory : PathKind::kFile;
+}
+
+File CreateUnique(const std::string& stem, std::string* path) {
+    return CreateNew(stem, FILE_SHARE_READ, FILE_ATTRIBUTE_NORMAL, path);
+}
+
+File CreateNameless(const std::string& directory) {
+    // Windows removes a file only once it is closed: this one goes when its handle does.
+    std::string name;
+    return CreateNew(directory + "/.tgahost-spool-", FILE_SHARE_DELETE,
+                     FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, &name);
+}
+
+bool Close(File file) {
+    return CloseHandle(AsHandle(file)) != 0;
+}
+
+int64_t ReadAt(File file, void* bytes, size_t size, uint64_t offset) {
+    return KeepingPosition(file, size, [&](DWORD asked, DWORD* done) {
+        OVERLAPPED at = At(offset);
+        return ReadFile(AsHandle(file), bytes, asked, done, &at) != 0;
+    });
+}
+
+int64_t WriteAt(File file, const void* bytes, size_t size, uint64_t offset) {
+    return KeepingPosition(file, size, [&](DWORD asked, DWORD* done) {
+        OVERLAPPED at = At(offset);
+        return WriteFile(AsHandle(file), bytes, asked, done, &at) != 0;
+    });
+}
+
+int64_t SizeOf(File file) {
+    LARGE_INTEGER size{};
+    return GetFileSizeEx(AsHandle(file), &size) ? int64_t(size.QuadPart) : -1;
+}
+
+FILE* StreamOn(File file, const char* mode) {
+    HANDLE copy = nullptr;
+    if (!DuplicateHandle(GetCurrentProcess(), AsHandle(file), GetCurrentProcess(), &copy, 0, FALSE,
+                         DUPLICATE_SAME_ACCESS)) {
+        return nullptr;
+    }
+    const int flags = _O_BINARY | (std::strchr(mode, 'r') != nullptr ? _O_RDONLY : 0);
+    int fd = _open_osfhandle(reinterpret_cast<intptr_t>(copy), flags);
+    if (fd < 0) {
+        CloseHandle(copy);
+        return nullptr;
+    }
+    FILE* stream = _fdopen(fd, mode);
+    if (stream == nullptr) _close(fd);
+    return stream;
+}
+
+bool Replace(const std::string& from, const std::string& to) {
+    return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+void Remove(const std::string& path) {
+    DeleteFileA(path.c_str());
+}
+
+std::string ProgramDirectory() {
+    char self[MAX_PATH + 1];
+    DWORD length = GetModuleFileNameA(nullptr, self, sizeof self);
+    if (length == 0 || length >= sizeof self) return {};
+    std::string path(self, length);
+    return path.substr(0, path.find_last_of(kPathSeparators) + 1);
+}
+
+bool ErrorsGoToTerminal() {
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+}
+
+bool ErrorsTerminalClearsByEscape() {
+    HANDLE errors = GetStdHandle(STD_ERROR_HANDLE);
+    DWORD mode = 0;
+    if (!GetConsoleMode(errors, &mode)) return false;
+    // Consoles before Windows 10 refuse the mode.
+    if ((mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) == 0 &&
+        !SetConsoleMode(errors, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) {
+        return false;
+    }
+    // Wine's console takes the mode but shows the escapes as text.
+    HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    return ntdll == nullptr || GetProcAddress(ntdll, "wine_get_version") == nullptr;
+}
+
+int ErrorsTerminalColumns() {
+    CONSOLE_SCREEN_BUFFER_INFO screen{};
+    if (!GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &screen)) return 0;
+    return screen.srWindow.Right - screen.srWindow.Left + 1;
+}
+
+void OnInterrupt(void (*handler)()) {
+    interruptHandler = handler;
+    SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+}
+
+void RemoveAtOnce(const char* path) {
+    DeleteFileA(path);
+}
+
+void ExitAtOnce(const char* message, int code) {
+    DWORD written = 0;
+    WriteFile(GetStdHandle(STD_ERROR_HANDLE), message, DWORD(std::strlen(message)), &written,
+              nullptr);
+    ExitProcess(UINT(code));
+}
+
+}  // namespace tgahost::cli::sys
