@@ -160,9 +160,11 @@ void CheckNothingLeft(const ReadHost& host, const char* when) {
 }
 
 // The user's choice of RLE lives in the info record the host keeps; a read never changes it. A
-// record of the old layout carries it too, once the plug-in can learn the handle's size.
-void CheckChoiceKept(ReadHost& host) {
+// record of the old layout carries it too, once the plug-in can learn the handle's size. Only a
+// handle refused to the migration of an old record may cost the record.
+void CheckChoiceKept(ReadHost& host, bool handleRefused) {
     const HostSetup& setup = host.setup();
+    if (handleRefused) return;
     const bool sizeKnown = setup.sizeEntry || setup.movableHandles;
     if (setup.options != HostSetup::Options::kCurrent &&
         !(setup.options == HostSetup::Options::kOld && sizeKnown)) {
@@ -231,7 +233,7 @@ ReadOutcome ReadOnce(ReadHost& host) {
     CheckAnswer(events, finish, tgahost::kReadFinish, &outcome);
     if (block.GetPointer<void>(field::pixels) != nullptr) Fault("pixels kept after read finish");
     CheckNothingLeft(host, "after read finish");
-    CheckChoiceKept(host);
+    CheckChoiceKept(host, host.newHandleRefused());
     // For looking into one input: TGA_FUZZ_TRACE=1 prints what each read answered.
     static const bool trace = std::getenv("TGA_FUZZ_TRACE") != nullptr;
     if (trace) {

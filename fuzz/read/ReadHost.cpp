@@ -317,6 +317,7 @@ void** ReadHost::NewHandle(int32_t size) {
     ++newHandleCalls_;
     if (injecting && newHandleCalls_ == setup_.failNewHandleAt) {
         events_->newHandleFailed = true;
+        newHandleRefused_ = true;
         return nullptr;
     }
     return MakeHandle(size_t(size));

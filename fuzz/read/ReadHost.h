@@ -80,6 +80,8 @@ class ReadHost {
     size_t SizeOfHandle(void** handle, const char* what) const;
     bool IsLiveHandle(void** handle) const { return handles_.count(handle) != 0; }
     size_t liveBuffers() const { return buffers_.size(); }
+    // A newHandle was refused on purpose since the host began.
+    bool newHandleRefused() const { return newHandleRefused_; }
     // Handles alive other than the instance's own block and the record's options handle.
     size_t strayHandles() const;
 
@@ -125,6 +127,7 @@ class ReadHost {
     int allocateCalls_ = 0;
     int allocationsInCall_ = 0;
     int newHandleCalls_ = 0;
+    bool newHandleRefused_ = false;
     int lockCalls_ = 0;
     int abortCalls_ = 0;
     int32_t lastProgress_ = 0;
