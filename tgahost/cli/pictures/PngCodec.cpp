@@ -119,7 +119,8 @@ bool PngDecoder::Begin(FILE* file) {
     png_read_info(png, info);
     state_->storedType = png_get_color_type(png, info);
     png_set_expand(png);
-    png_set_strip_16(png);
+    // 16-bit samples rounded to the nearest 8-bit value: (v * 255 + 32767) / 65535.
+    png_set_scale_16(png);
     png_set_gray_to_rgb(png);
     state_->passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
