@@ -2,7 +2,13 @@
 
 #include <png.h>
 
+#include <algorithm>
+#include <atomic>
 #include <csetjmp>
+#include <memory>
+#include <thread>
+
+#include "tgahost/cli/pictures/PngDeflate.h"
 
 namespace tgahost::cli {
 
@@ -13,11 +19,14 @@ struct PngState {
     std::vector<std::string> warnings;
     int width = 0, height = 0, channels = 0, passes = 1;
     int storedType = 0;
+    std::unique_ptr<PngDeflate> deflate;  // the encoder's image data
 };
 
 namespace {
 
 constexpr int kPaletteEntries = 256;
+
+std::atomic<int> pngThreads{0};
 
 void OnError(png_structp png, png_const_charp message) {
     auto* state = static_cast<PngState*>(png_get_error_ptr(png));
@@ -30,10 +39,28 @@ void OnWarning(png_structp png, png_const_charp message) {
     static_cast<PngState*>(png_get_error_ptr(png))->warnings.emplace_back(message);
 }
 
+// One chunk through libpng, which frames it and adds its checksum; a jump back from libpng
+// lands here, with no C++ frame in between.
+bool WriteChunk(PngState* state, const char* name, const uint8_t* bytes, size_t size) {
+    if (setjmp(png_jmpbuf(state->png))) return false;
+    png_write_chunk(state->png, reinterpret_cast<png_const_bytep>(name), bytes, size);
+    return true;
+}
+
 }  // namespace
 
 bool PngAvailable() {
     return true;
+}
+
+void SetPngThreads(int threads) {
+    pngThreads = std::max(0, threads);
+}
+
+int PngThreads() {
+    const int threads = pngThreads;
+    if (threads > 0) return threads;
+    return std::max(1, int(std::thread::hardware_concurrency()));
 }
 
 PngEncoder::PngEncoder() : state_(new PngState) {
@@ -76,19 +103,41 @@ bool PngEncoder::Begin(FILE* file, int width, int height, int channels, const ui
                      png_uint_32(profile.size()));
     }
     png_write_info(png, info);
+    return StartImageData(width, height, channels);
+}
+
+// The image data goes out in IDAT chunks of libpng's framing, a piece of the stream each, from
+// the rows deflated across threads; libpng writes the chunks before and after them.
+bool PngEncoder::StartImageData(int width, int height, int channels) {
+    PngState* state = state_;
+    try {
+        state->deflate =
+            std::make_unique<PngDeflate>(size_t(width) * size_t(channels), channels, height,
+                                         PngThreads(), [state](const uint8_t* bytes, size_t size) {
+                                             return WriteChunk(state, "IDAT", bytes, size);
+                                         });
+    } catch (const std::exception& error) {
+        state->error = error.what();
+        return false;
+    }
     return true;
 }
 
 bool PngEncoder::Row(const uint8_t* row) {
-    if (setjmp(png_jmpbuf(state_->png))) return false;
-    png_write_row(state_->png, row);
-    return true;
+    if (state_->deflate == nullptr) return false;
+    if (state_->deflate->Put(row)) return true;
+    if (state_->error.empty()) state_->error = state_->deflate->error();
+    return false;
 }
 
 bool PngEncoder::End() {
-    if (setjmp(png_jmpbuf(state_->png))) return false;
-    png_write_end(state_->png, nullptr);
-    return true;
+    if (state_->deflate == nullptr) return false;
+    if (!state_->deflate->Finish()) {
+        if (state_->error.empty()) state_->error = state_->deflate->error();
+        return false;
+    }
+    state_->deflate.reset();
+    return WriteChunk(state_, "IEND", nullptr, 0);
 }
 
 const std::string& PngEncoder::error() const {

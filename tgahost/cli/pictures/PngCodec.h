@@ -15,6 +15,13 @@ bool PngAvailable();
 // Why it does not.
 inline constexpr const char* kPngMissing = "PNG is not available in this build";
 
+// The threads that compress the image data of each PNG written: 0 (the default) for as many
+// as the machine has cores, else that many (1: none beside the caller's). The file's bytes are
+// the same whatever the number. The convert command's -j sets it.
+void SetPngThreads(int threads);
+// The number that the next PNG will use: at least 1.
+int PngThreads();
+
 struct PngState;
 
 class PngEncoder {
@@ -28,6 +35,7 @@ class PngEncoder {
     // 3 or 4; `profile` goes into an iCCP chunk when libpng accepts it, else into warnings().
     bool Begin(FILE* file, int width, int height, int channels, const uint8_t* palette,
                const std::vector<uint8_t>& profile);
+    // The rows top down, then End. A failure stops the encoding; error() says why.
     bool Row(const uint8_t* row);
     bool End();
 
@@ -35,6 +43,8 @@ class PngEncoder {
     const std::vector<std::string>& warnings() const;
 
   private:
+    bool StartImageData(int width, int height, int channels);
+
     PngState* state_;
 };
 

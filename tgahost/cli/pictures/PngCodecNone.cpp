@@ -11,6 +11,11 @@ bool PngAvailable() {
     return false;
 }
 
+void SetPngThreads(int) {}
+int PngThreads() {
+    return 1;
+}
+
 PngEncoder::PngEncoder() : state_(new PngState) {}
 PngEncoder::~PngEncoder() {
     delete state_;
@@ -29,6 +34,9 @@ const std::string& PngEncoder::error() const {
 }
 const std::vector<std::string>& PngEncoder::warnings() const {
     return state_->warnings;
+}
+bool PngEncoder::StartImageData(int, int, int) {
+    return false;
 }
 
 PngDecoder::PngDecoder() : state_(new PngState) {}
