@@ -345,7 +345,7 @@ void PngDeflate::Compress(Piece& piece, Worker& worker) {
             last ? result == Z_STREAM_END : stream.avail_in == 0 && stream.avail_out > 0;
         if (complete) break;
     }
-    piece.out.resize(used);
+    piece.out.erase(piece.out.begin() + std::ptrdiff_t(used), piece.out.end());
 }
 
 }  // namespace tgahost::cli
