@@ -328,7 +328,7 @@ bool PamToTga(const ProgramBenchSetup& setup, const std::vector<uint8_t>& pixels
     const bool met = problem.empty() && ratio <= kPamGoal;
     const std::string goal = "<= " + Ratio(kPamGoal) + " write()";
     table.Add({storage, "PAM -> TGA " + std::to_string(size) + "^2", Seconds(ours.median()),
-               Fixed(peak, 1), Mb(double(pixels.size())), Seconds(write.median()), "-", "-",
+               Fixed(peak, 1), Mb(double(pixels.size())), Seconds(write.median()), "-", "-", "-",
                Ratio(ratio) + " write()", goal, met ? "yes" : "NO",
                problem.empty() ? "ok" : problem});
     verdicts->push_back({storage + ": tgahost convert PAM -> TGA, " + std::to_string(size) + "^2",
@@ -401,7 +401,7 @@ bool TgaToPng(const ProgramBenchSetup& setup, const std::string& storage, WorkDi
     const std::string sizeGoal = "<= " + Ratio(kPngSizeGoal) + " IM";
     const std::string leanGoal = "<= " + Fixed(kFewMegabytes, 0) + " MB";
     table.Add(
-        {storage, what, Seconds(oursTime.median()), Fixed(oursPeak, 1), Mb(oursBytes),
+        {storage, what, Seconds(oursTime.median()), Fixed(oursPeak, 1), Mb(oursBytes), "-",
          magick ? Seconds(magickTime.median()) + " (" + Fixed(magickPeak, 0) + " MB)" : "absent",
          pillow ? Seconds(pillowTime.median()) + " (" + Fixed(pillowPeak, 0) + " MB)" : "absent",
          magick ? Ratio(sizeRatio) : "-",

@@ -30,50 +30,72 @@ inline uint8_t Paeth(int a, int b, int c) {
     return uint8_t(pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
 }
 
-// Row `row` under `prior` (zeros above the first row) through the filter of each type but
-// none, into the rows of `out`; returns the weights, none's first.
-void TryFilters(const uint8_t* row, const uint8_t* prior, size_t n, size_t pixelBytes, uint8_t* out,
-                uint32_t sums[kFilterCount]) {
-    uint8_t* sub = out;
-    uint8_t* up = out + n;
-    uint8_t* average = out + 2 * n;
-    uint8_t* paeth = out + 3 * n;
-    const size_t lead = std::min(pixelBytes, n);
-    for (size_t i = 0; i < lead; ++i) {
-        sub[i] = row[i];
-        up[i] = uint8_t(row[i] - prior[i]);
-        average[i] = uint8_t(row[i] - (prior[i] >> 1));
-        paeth[i] = uint8_t(row[i] - prior[i]);
-    }
-    // Each loop reads the raw rows only, so that each runs on whole vectors.
-    for (size_t i = lead; i < n; ++i)
-        sub[i] = uint8_t(row[i] - row[i - pixelBytes]);
-    for (size_t i = lead; i < n; ++i)
-        up[i] = uint8_t(row[i] - prior[i]);
-    for (size_t i = lead; i < n; ++i)
-        average[i] = uint8_t(row[i] - ((row[i - pixelBytes] + prior[i]) >> 1));
-    for (size_t i = lead; i < n; ++i)
-        paeth[i] = uint8_t(row[i] - Paeth(row[i - pixelBytes], prior[i], prior[i - pixelBytes]));
-    const uint8_t* candidates[kFilterCount] = {row, sub, up, average, paeth};
-    for (int f = 0; f < kFilterCount; ++f) {
-        uint32_t sum = 0;
-        for (size_t i = 0; i < n; ++i)
-            sum += Weight(candidates[f][i]);
-        sums[f] = sum;
-    }
+// The filters of PNG: the byte at i of a row from the raw bytes of the row (`row`), of the row
+// above (`prior`, zeros above the first row), `back` bytes (a pixel) to the left; to the left of
+// the first pixel, zeros. Each reads the raw rows only, so that a loop over a row runs on whole
+// vectors.
+enum Filter { kNone, kSub, kUp, kAverage, kPaeth };
+
+template <int F>
+inline uint8_t Filtered(const uint8_t* row, const uint8_t* prior, size_t i, size_t back,
+                        bool first) {
+    const int left = first ? 0 : row[i - back];
+    const int upLeft = first ? 0 : prior[i - back];
+    if constexpr (F == kNone) return row[i];
+    if constexpr (F == kSub) return uint8_t(row[i] - left);
+    if constexpr (F == kUp) return uint8_t(row[i] - prior[i]);
+    if constexpr (F == kAverage) return uint8_t(row[i] - ((left + prior[i]) >> 1));
+    return uint8_t(row[i] - Paeth(left, prior[i], upLeft));
+}
+
+// The weight of the row through filter F.
+template <int F>
+uint32_t Weigh(const uint8_t* row, const uint8_t* prior, size_t n, size_t back) {
+    uint32_t sum = 0;
+    for (size_t i = 0; i < back; ++i)
+        sum += Weight(Filtered<F>(row, prior, i, back, true));
+    for (size_t i = back; i < n; ++i)
+        sum += Weight(Filtered<F>(row, prior, i, back, false));
+    return sum;
+}
+
+template <int F>
+void Apply(const uint8_t* row, const uint8_t* prior, size_t n, size_t back, uint8_t* out) {
+    for (size_t i = 0; i < back; ++i)
+        out[i] = Filtered<F>(row, prior, i, back, true);
+    for (size_t i = back; i < n; ++i)
+        out[i] = Filtered<F>(row, prior, i, back, false);
 }
 
 // The row filtered where it lies, after its filter type in row[-1]: the type whose bytes weigh
-// least, the first of the lightest on a tie.
+// least, the first of the lightest on a tie. `scratch` holds a row.
 void FilterRow(uint8_t* row, const uint8_t* prior, size_t n, size_t pixelBytes, uint8_t* scratch) {
-    uint32_t sums[kFilterCount];
-    TryFilters(row, prior, n, pixelBytes, scratch, sums);
-    int best = 0;
-    for (int f = 1; f < kFilterCount; ++f) {
+    const size_t back = std::min(pixelBytes, n);
+    const uint32_t sums[kFilterCount] = {
+        Weigh<kNone>(row, prior, n, back), Weigh<kSub>(row, prior, n, back),
+        Weigh<kUp>(row, prior, n, back), Weigh<kAverage>(row, prior, n, back),
+        Weigh<kPaeth>(row, prior, n, back)};
+    int best = kNone;
+    for (int f = kSub; f < kFilterCount; ++f) {
         if (sums[f] < sums[best]) best = f;
     }
     row[-1] = uint8_t(best);
-    if (best > 0) std::memcpy(row, scratch + size_t(best - 1) * n, n);
+    if (best == kNone) return;
+    switch (best) {
+        case kSub:
+            Apply<kSub>(row, prior, n, back, scratch);
+            break;
+        case kUp:
+            Apply<kUp>(row, prior, n, back, scratch);
+            break;
+        case kAverage:
+            Apply<kAverage>(row, prior, n, back, scratch);
+            break;
+        default:
+            Apply<kPaeth>(row, prior, n, back, scratch);
+            break;
+    }
+    std::memcpy(row, scratch, n);
 }
 
 // The two bytes that open a zlib stream of kPngDeflateLevel: deflate, a 32 KiB window, and
@@ -85,7 +107,7 @@ void ZlibHeader(uint8_t out[2]) {
                                                    : 3;
     const unsigned header = (0x78u << 8) | unsigned(levelClass) << 6;
     out[0] = uint8_t(header >> 8);
-    out[1] = uint8_t(header + 31 - header % 31);
+    out[1] = uint8_t(header + (31 - header % 31) % 31);
 }
 
 }  // namespace
@@ -110,9 +132,8 @@ struct PngDeflate::Piece {
 struct PngDeflate::Worker {
     z_stream stream{};
     bool started = false;
-    std::vector<uint8_t> scratch;  // the four filters' candidates of one row
-    std::vector<uint8_t> out;      // the deflated bytes of a piece
-    std::vector<uint8_t> zeros;    // the row above the first
+    std::vector<uint8_t> scratch;  // a row through the filter chosen
+    std::vector<uint8_t> zeros;    // the row above the first, for the first piece
     ~Worker() {
         if (started) deflateEnd(&stream);
     }
@@ -291,8 +312,7 @@ void PngDeflate::Compress(Piece& piece, Worker& worker) {
             return;
         }
         worker.started = true;
-        worker.scratch.resize(4 * n);
-        worker.zeros.assign(n, 0);
+        worker.scratch.resize(n);
     }
     // The rows before the piece that make up its dictionary, then its own, filtered in place
     // from the bottom up, so that each row's raw bytes are still there for the row below.
@@ -301,6 +321,7 @@ void PngDeflate::Compress(Piece& piece, Worker& worker) {
     uint8_t* const rows = piece.rows.data();
     for (int r = piece.firstRow + piece.rowCount - 1; r >= firstFiltered; --r) {
         uint8_t* slot = rows + size_t(r - rowsTop) * stride;
+        if (r == 0) worker.zeros.assign(n, 0);
         const uint8_t* prior = r == 0 ? worker.zeros.data() : slot + 1 - stride;
         FilterRow(slot + 1, prior, n, size_t(pixelBytes_), worker.scratch.data());
     }
