@@ -7,11 +7,11 @@
 #include <stdexcept>
 
 #include "tgahost/cli/commands/Commands.h"
-#include "tgahost/cli/pictures/Images.h"
-#include "tgahost/cli/system/Interrupt.h"
-#include "tgahost/cli/pictures/PngCodec.h"
+#include "tgahost/cli/commands/Refusal.h"
 #include "tgahost/cli/commands/ResultText.h"
 #include "tgahost/cli/commands/Session.h"
+#include "tgahost/cli/pictures/Images.h"
+#include "tgahost/cli/system/Interrupt.h"
 #include "tgahost/kit/Read.h"
 #include "tgahost/kit/Suppliers.h"
 #include "tgahost/kit/UiSuite.h"
@@ -99,9 +99,6 @@ void PrintUsage(FILE* out) {
         std::fprintf(out, "  %-16s %s\n", name.c_str(), option.help);
     }
     std::fprintf(out, "  %-16s %s\n", "-h, --help", "this text");
-    if (!PngAvailable()) {
-        std::fprintf(out, "\n%s: .png files can be neither read nor written.\n", kPngMissing);
-    }
 }
 
 // The settings from the command line, or a message in words.
@@ -148,6 +145,7 @@ std::string ParseArguments(const std::vector<std::string>& args, ConvertSettings
 
 // A TGA file out through the reader into a picture file.
 void Export(const Plugin& plugin, const ConvertSettings& settings, FileKind outKind) {
+    CheckTgaInput(settings.in);
     InputFile in(settings.in);
     ProgressBar progress("reading", settings.progress);
     OutputFile out(settings.out);
@@ -162,7 +160,7 @@ void Export(const Plugin& plugin, const ConvertSettings& settings, FileKind outK
     EndSession(host, document);
     if (Interrupted()) throw Cancelled{};
     if (sink->failed()) throw std::runtime_error(sink->failure());
-    CheckResult(result, settings.in);
+    CheckTgaRead(result, settings.in, in.file());
     sink->Finish();
     out.Commit();
 }
@@ -211,6 +209,7 @@ void Save(const Plugin& plugin, const ConvertSettings& settings, FileKind inKind
     std::unique_ptr<SpoolSink> spool;
     std::unique_ptr<ImageSource> source;
     if (inKind == FileKind::kTga) {
+        CheckTgaInput(settings.in);
         InputFile in(settings.in);
         spool = MakeSpoolSink(directory);
         ConnectHost(host, progress, [&spool] { return spool->failed(); });
@@ -220,7 +219,7 @@ void Save(const Plugin& plugin, const ConvertSettings& settings, FileKind inKind
         KeepOptions(host, document);
         if (Interrupted()) throw Cancelled{};
         if (spool->failed()) throw std::runtime_error(spool->failure());
-        CheckResult(result, settings.in);
+        CheckTgaRead(result, settings.in, in.file());
         spool->Finish();
         source = spool->Source();
         progress.SetLabel("saving");
@@ -267,10 +266,6 @@ int RunConvert(const Options& options, const std::vector<std::string>& args) {
     if (!problem.empty()) {
         std::fprintf(stderr, "tgahost convert: %s\n", problem.c_str());
         return kExitUsage;
-    }
-    if ((inKind == FileKind::kPng || outKind == FileKind::kPng) && !PngAvailable()) {
-        std::fprintf(stderr, "tgahost convert: %s (use .pam, .ppm or .pgm)\n", kPngMissing);
-        return kExitFailure;
     }
     Plugin plugin(options.pluginPath);
     if (outKind == FileKind::kTga) {

@@ -49,10 +49,6 @@ bool WriteChunk(PngState* state, const char* name, const uint8_t* bytes, size_t 
 
 }  // namespace
 
-bool PngAvailable() {
-    return true;
-}
-
 void SetPngThreads(int threads) {
     pngThreads = std::max(0, threads);
 }
