@@ -167,4 +167,35 @@ TEST(PngThreads, PiecesGiveTheSameBytesWhateverTheThreadsAndReadBackWhole) {
     if (!peers) GTEST_SKIP() << "the pixels need Debian's python3-pil and imagemagick";
 }
 
+// A write that fails while pieces are in flight stops the encoding with libpng's reason, on the
+// caller's thread alone as with several, and the threads end with the encoder.
+TEST(PngThreads, AWriteThatFailsStopsTheEncoding) {
+    // Pieces of rows that do not compress, more than can be in flight at once.
+    const int width = 500, height = 2000;
+    Bytes row(size_t(width) * 3);
+    for (int threads : {1, 7}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        tgahost::cli::SetPngThreads(threads);
+        FILE* full = std::fopen("/dev/full", "wb");
+        ASSERT_NE(full, nullptr);
+        bool ok = true;
+        int rows = 0;
+        {
+            tgahost::cli::PngEncoder encoder;
+            ASSERT_TRUE(encoder.Begin(full, width, height, 3, nullptr, {}));
+            for (; ok && rows < height; ++rows) {
+                for (size_t i = 0; i < row.size(); ++i)
+                    row[i] = Sample(int(i), rows, 0) ^ uint8_t(i * 151 + size_t(rows) * 71);
+                ok = encoder.Row(row.data());
+            }
+            if (ok) ok = encoder.End();
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(encoder.error(), "Write Error");
+        }
+        EXPECT_LT(rows, height) << "the rows after the failure were refused";
+        std::fclose(full);
+    }
+    tgahost::cli::SetPngThreads(0);
+}
+
 }  // namespace
