@@ -67,8 +67,8 @@ int main(int argc, char** argv) {
         try {
             return command.run(options, std::vector<std::string>(args.begin() + 1, args.end()));
         } catch (const Cancelled&) {
-            std::fputs("cancelled\n", stderr);
-            return kExitCancelled;
+            std::fprintf(stderr, "%s\n", StoppedWord());
+            return StoppedExitCode();
         } catch (const std::exception& error) {
             std::fprintf(stderr, "tgahost: %s\n", error.what());
             return kExitFailure;
