@@ -56,7 +56,9 @@ void RunConversions(const std::vector<Conversion>& cases) {
         tgatest::Outcome outcome = RunTgahost({"convert", dir.Path(c.in), dir.Path(c.out)});
         ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
         const std::string said = c.said;
-        if (said.empty()) EXPECT_EQ(outcome.err, "");
+        if (said.empty()) {
+            EXPECT_EQ(outcome.err, "");
+        }
         EXPECT_TRUE(outcome.err.size() >= said.size() &&
                     outcome.err.compare(outcome.err.size() - said.size(), said.size(), said) == 0)
             << outcome.err;

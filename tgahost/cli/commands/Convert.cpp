@@ -259,8 +259,7 @@ std::string CheckJob(const Job& job) {
     const KindFacts& in = *job.inKind;
     const KindFacts& out = *job.outKind;
     if (!out.plugin && out.sink == nullptr) {
-        return std::string("a ") + out.title + " file cannot be written; write " +
-               KindNames(true);
+        return std::string("a ") + out.title + " file cannot be written; write " + KindNames(true);
     }
     if (!in.plugin && !out.plugin) {
         std::string through;
@@ -379,8 +378,8 @@ bool PngHoldsProfile(const std::string& path) {
     for (int chunk = 0; chunk < 1000; ++chunk) {
         uint8_t head[8];
         if (sys::ReadAt(in.file(), head, sizeof head, offset) != int64_t(sizeof head)) break;
-        const uint32_t length = uint32_t(head[0]) << 24 | uint32_t(head[1]) << 16 |
-                                uint32_t(head[2]) << 8 | head[3];
+        const uint32_t length =
+            uint32_t(head[0]) << 24 | uint32_t(head[1]) << 16 | uint32_t(head[2]) << 8 | head[3];
         const std::string type(reinterpret_cast<const char*>(head + 4), 4);
         if (type == "iCCP") return true;
         if (type == "IDAT" || type == "IEND") break;
@@ -389,8 +388,9 @@ bool PngHoldsProfile(const std::string& path) {
     return false;
 }
 
-constexpr const char* kMapAlphaLost = "the colour map's alpha is left out: the host's palette "
-                                      "holds red, green and blue only";
+constexpr const char* kMapAlphaLost =
+    "the colour map's alpha is left out: the host's palette "
+    "holds red, green and blue only";
 
 // How a job runs: its progress display, and the threads its PNG encoder may use.
 struct JobContext {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "tgahost/cli/system/Files.h"
 #include "tgahost/cli/commands/Progress.h"
+#include "tgahost/cli/system/Files.h"
 #include "tgahost/kit/Read.h"
 #include "tgahost/kit/ResultCodes.h"
 #include "tgahost/kit/Write.h"
@@ -38,14 +38,14 @@ using SinkMaker = std::unique_ptr<ImageSink> (*)(FileKind kind, OutputFile& out,
 // sink, or not at all where that is null.
 struct KindFacts {
     FileKind kind;
-    const char* name;                // as --from and --to take it
-    const char* title;               // in messages: "PNG"
-    const char* extensions;          // blank-separated; a batch writes the first
-    bool plugin;                     // read and written through the plug-in
-    SourceMaker source;              // the program's reader, or null
-    SinkMaker sink;                  // the program's writer, or null
-    bool png;                        // needs the PNG codec
-    const char* help;                // what becomes of a picture of this kind, for the usage
+    const char* name;        // as --from and --to take it
+    const char* title;       // in messages: "PNG"
+    const char* extensions;  // blank-separated; a batch writes the first
+    bool plugin;             // read and written through the plug-in
+    SourceMaker source;      // the program's reader, or null
+    SinkMaker sink;          // the program's writer, or null
+    bool png;                // needs the PNG codec
+    const char* help;        // what becomes of a picture of this kind, for the usage
 };
 
 // Every kind, in the order the help lists them.

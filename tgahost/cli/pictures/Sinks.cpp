@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "tgahost/cli/pictures/Images.h"
-#include "tgahost/cli/system/Interrupt.h"
 #include "tgahost/cli/pictures/PngCodec.h"
 #include "tgahost/cli/pictures/RowConvert.h"
+#include "tgahost/cli/system/Interrupt.h"
 
 namespace tgahost::cli {
 namespace {
@@ -92,7 +92,9 @@ class NetpbmSink : public CountingSink<ImageSink> {
 
   protected:
     int ChannelsFor(const ReadInfo& info) override {
-        const char* title = kind_ == FileKind::kPam ? "PAM" : kind_ == FileKind::kPpm ? "PPM" : "PGM";
+        const char* title = kind_ == FileKind::kPam   ? "PAM"
+                            : kind_ == FileKind::kPpm ? "PPM"
+                                                      : "PGM";
         if (!info.profile.empty()) {
             Lose(std::string("the ICC profile is left out: a ") + title + " file cannot hold one");
         }

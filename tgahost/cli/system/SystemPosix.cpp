@@ -4,9 +4,9 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstdlib>
 #include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
