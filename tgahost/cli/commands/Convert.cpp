@@ -53,7 +53,8 @@ constexpr const char* kUsageSave =
     "What an output cannot hold (an ICC profile outside PNG, alpha in PPM, a colour map's\n"
     "alpha) is said once on stderr, and the conversion goes on.\n"
     "\n"
-    "OUT appears only when it is complete; Ctrl-C stops the work and leaves nothing behind.\n"
+    "OUT appears only when it is complete; Ctrl-C (exit code 130) or SIGTERM (143) stops the\n"
+    "work and leaves nothing behind.\n"
     "In a batch, a file that fails is named and the others are still converted; the exit code\n"
     "is then 1.\n"
     "\n"
@@ -105,8 +106,7 @@ const ConvertOption kConvertOptions[] = {
          settings.directory = value;
          return std::string();
      }},
-    {"--jobs", "-j", "N",
-     "files converted at once and PNG encoder threads (default: the number of cores)",
+    {"--jobs", "-j", "N", "files at once, and PNG encoder threads (default: cores)",
      [](ConvertSettings& settings, const std::string& value) {
          size_t end = 0;
          int jobs = 0;
@@ -158,7 +158,9 @@ void PrintUsage(FILE* out) {
     std::fputs(kUsageHead, out);
     for (const KindFacts& kind : Kinds()) {
         std::string names = std::string(kind.name) + "  " + kind.extensions;
-        std::fprintf(out, "  %-25s %s\n", names.c_str(), kind.help);
+        const bool readOnly = !kind.plugin && kind.sink == nullptr;
+        std::fprintf(out, "  %-25s %s%s\n", names.c_str(), readOnly ? "read only: " : "",
+                     kind.help);
     }
     std::fputs(kUsageSave, out);
     for (const ConvertOption& option : kConvertOptions) {

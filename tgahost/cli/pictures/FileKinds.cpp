@@ -40,15 +40,15 @@ const std::vector<KindFacts>& Kinds() {
         {FileKind::kTga, "tga", "TGA", ".tga .vda .icb .vst", true, nullptr, nullptr, false,
          "read and written through the plug-in"},
         {FileKind::kPng, "png", "PNG", ".png", false, MakePngSource, MakePngSink, true,
-         "grey stays grey, indexed colour a palette; alpha and the ICC profile are kept"},
+         "grey, palette, alpha and the ICC profile kept"},
         {FileKind::kPam, "pam", "PAM", ".pam", false, MakeNetpbmSource, MakeNetpbmSink, false,
-         "grey stays grey, indexed colour becomes RGB; alpha is kept"},
+         "grey and alpha kept; palette becomes RGB"},
         {FileKind::kPpm, "ppm", "PPM", ".ppm", false, MakeNetpbmSource, MakeNetpbmSink, false,
          "RGB; alpha is left out"},
         {FileKind::kPgm, "pgm", "PGM", ".pgm", false, MakeNetpbmSource, MakeNetpbmSink, false,
          "grey images only"},
         {FileKind::kPnm, "pnm", "PNM", ".pnm", false, MakeNetpbmSource, nullptr, false,
-         "read as the PGM, PPM or PAM it holds; never written"},
+         "read as the PGM, PPM or PAM it holds"},
     };
     return kinds;
 }
