@@ -373,8 +373,10 @@ TgaSourceFacts LookAtTga(sys::File file) {
     return facts;
 }
 
-// Whether a PNG file carries an ICC profile: an iCCP chunk before its image data.
+// Whether a PNG file carries an ICC profile: an iCCP chunk before its image data. A pipe is
+// not looked into, since what is read from it is gone for the decoder.
 bool PngHoldsProfile(const std::string& path) {
+    if (!sys::IsPlainFile(path)) return false;
     InputFile in(path);
     uint64_t offset = 8;  // the signature
     for (int chunk = 0; chunk < 1000; ++chunk) {

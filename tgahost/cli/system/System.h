@@ -48,6 +48,9 @@ void Remove(const std::string& path);
 // made now or before.
 bool MakeDirectory(const std::string& path);
 bool IsDirectory(const std::string& path);
+// Whether `path` names a plain file, which may be opened and read more than once (a pipe may
+// not); false when it cannot be told.
+bool IsPlainFile(const std::string& path);
 // Where working files go that belong beside no output: $TMPDIR or /tmp, the user's temporary
 // directory on Windows. No separator at the end.
 std::string TemporaryDirectory();

@@ -144,6 +144,11 @@ bool IsDirectory(const std::string& path) {
     return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
+bool IsPlainFile(const std::string& path) {
+    struct stat status {};
+    return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
 std::string TemporaryDirectory() {
     const char* directory = std::getenv("TMPDIR");
     std::string path = directory != nullptr && directory[0] != '\0' ? directory : "/tmp";
