@@ -15,14 +15,25 @@ namespace {
 using tgatest::TempDir;
 using tgatest::TgaBuilder;
 
-#if defined(_WIN32)
-constexpr const char* kNoSpace = "There is not enough space on the disk";
-#else
-constexpr const char* kNoSpace = "No space left on device";
-#endif
+namespace cli = tgahost::cli;
+
+// The system's words for a full disk, as the system layer reports them.
+std::string NoSpace() {
+    tgatest::TempFile file;
+    cli::sys::SimulateFullDisk(true);
+    const uint8_t byte = 0;
+    const int64_t written = cli::sys::WriteAt(file.handle(), &byte, 1, 0);
+    const std::string reason = cli::sys::LastError();
+    cli::sys::SimulateFullDisk(false);
+    EXPECT_EQ(written, -1);
+    return reason;
+}
 
 TEST(FullDisk, TheOutputIsNamedWithTheSystemsReason) {
-    namespace cli = tgahost::cli;
+    const std::string kNoSpace = NoSpace();
+#if !defined(_WIN32)
+    EXPECT_EQ(kNoSpace, "No space left on device");
+#endif
     struct Case {
         const char* why;
         const char* in;
@@ -31,8 +42,7 @@ TEST(FullDisk, TheOutputIsNamedWithTheSystemsReason) {
     };
     const Case cases[] = {
         {"a PAM file, written in place", "a.tga", "a.pam", "/a.pam: " + std::string(kNoSpace)},
-        {"the spool of a TGA re-save, beside the output", "a.tga", "b.tga",
-         ": " + std::string(kNoSpace)},
+        {"the spool of a TGA re-save, beside the output", "a.tga", "b.tga", ": " + kNoSpace},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);

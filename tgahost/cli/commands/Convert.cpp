@@ -587,7 +587,9 @@ class Batch {
         MakeDirectories(settings_.directory);
         const int workers = std::min<int>(DefaultJobs(settings_), int(jobs_.size()));
         encoderThreads_ = EncoderThreads(DefaultJobs(settings_), workers);
-        bar_ = std::make_unique<ProgressBar>("converting", settings_.progress);
+        // The dialog at the terminal has the lines to itself.
+        showBar_ = settings_.progress && !settings_.interactive;
+        bar_ = std::make_unique<ProgressBar>("converting", showBar_);
         std::vector<std::thread> threads;
         for (int i = 1; i < workers; ++i)
             threads.emplace_back([this] { Work(); });
@@ -626,7 +628,7 @@ class Batch {
                 bar_.reset();
                 for (const std::string& line : said)
                     std::fprintf(stderr, "%s\n", Line(job, line).c_str());
-                bar_ = std::make_unique<ProgressBar>("converting", settings_.progress);
+                bar_ = std::make_unique<ProgressBar>("converting", showBar_);
             }
             bar_->Show(done_, int64_t(jobs_.size()));
         }
@@ -635,6 +637,7 @@ class Batch {
     const ConvertSettings& settings_;
     const std::vector<Job>& jobs_;
     int encoderThreads_ = 1;
+    bool showBar_ = true;
     std::atomic<size_t> next_{0};
     std::atomic<int> failed_{0};
     std::mutex lock_;
