@@ -4,19 +4,29 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ libgtest-dev binutils imagemagick python3-pil netpbm libstb-dev binutils-mingw-w64-x86-64 libpng-dev)
-# "setup.sh windows": the cross compiler for the Windows DLL, GoogleTest's sources to build for
-# it, and Wine to run its tests.
-windows_packages=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest wine wine64)
+# "setup.sh windows": the cross compiler for the Windows DLL and program, GoogleTest's sources
+# to build for it, Wine to run its tests, and zlib for it; then libpng, which Debian does not
+# package for the cross compiler, built from Debian's source package (scripts/mingw-libpng.sh,
+# which needs dpkg-source).
+windows_packages=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest wine wine64
+    libz-mingw-w64-dev dpkg-dev)
 if [ "${1:-}" = windows ]; then
     packages=("${windows_packages[@]}")
 fi
+
+finish() {
+    if [ "${1:-}" = windows ]; then
+        exec bash "$(dirname "$0")/mingw-libpng.sh"
+    fi
+    exit 0
+}
 
 missing=()
 for package in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
         missing+=("$package")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+[ ${#missing[@]} -eq 0 ] && finish "$@"
 
 if [ "$(id -u)" -eq 0 ]; then
     echo "setup: installing ${missing[*]}" >&2
@@ -28,3 +38,4 @@ else
     echo "       sudo apt-get install ${missing[*]}" >&2
     exit 1
 fi
+finish "$@"

@@ -27,20 +27,45 @@ convert_on() {
     fi
 }
 
+# PNG files of the kinds that the programs' own PNG writer does not make, written by ImageMagick
+# from the samples into $1: palette, grey in 2 bits, grey with alpha, 16 bits a sample, interlaced.
+make_other_pngs() {
+    local samples=build/default/tga-samples
+    convert "$samples/rgb32.tga" PNG8:"$1/palette.png"
+    convert "$samples/grey.tga" -define png:color-type=0 -define png:bit-depth=2 "$1/grey2.png"
+    convert "$samples/rgb32.tga" -colorspace Gray -define png:color-type=4 "$1/grey-alpha.png"
+    convert "$samples/rgb24.tga" -depth 16 PNG48:"$1/rgb48.png"
+    convert "$samples/rgb32.tga" -interlace PNG "$1/interlaced.png"
+}
+
 # tgahost.exe under Wine must give the same bytes as the Linux tgahost: each sample of the Linux
-# build read to PAM and saved to TGA, and each side's PAM saved back to TGA.
+# build read to PAM, PNG and TGA, each side's PAM and PNG saved back to TGA, and PNG files of
+# other kinds saved to TGA.
 compare_programs() {
-    local work sample name kind side matched=0 differ=()
+    local work sample name kind kinds side matched=0 differ=()
     work=$(mktemp -d)
-    mkdir "$work/linux" "$work/windows"
-    for sample in build/default/tga-samples/*.tga; do
-        name=$(basename "$sample" .tga)
+    mkdir "$work/linux" "$work/windows" "$work/png"
+    make_other_pngs "$work/png"
+    for sample in build/default/tga-samples/*.tga "$work"/png/*.png; do
+        name=$(basename "$sample")
+        name=${name%.*}
+        if [ "${sample##*.}" = png ]; then
+            kinds=(tga)
+        else
+            kinds=(pam png tga from-pam.tga from-png.tga)
+        fi
         for side in linux windows; do
-            convert_on "$side" "$sample" "$work/$side/$name.pam" || true
-            convert_on "$side" "$sample" "$work/$side/$name.tga" || true
-            convert_on "$side" "$work/$side/$name.pam" "$work/$side/$name.from-pam.tga" || true
+            for kind in "${kinds[@]}"; do
+                if [ "${kind#from-}" != "$kind" ]; then
+                    kind=${kind#from-}
+                    convert_on "$side" "$work/$side/$name.${kind%.tga}" \
+                        "$work/$side/$name.from-$kind" || true
+                else
+                    convert_on "$side" "$sample" "$work/$side/$name.$kind" || true
+                fi
+            done
         done
-        for kind in pam tga from-pam.tga; do
+        for kind in "${kinds[@]}"; do
             if cmp -s "$work/linux/$name.$kind" "$work/windows/$name.$kind" &&
                 [ -s "$work/linux/$name.$kind" ]; then
                 matched=$((matched + 1))
@@ -55,6 +80,66 @@ compare_programs() {
         echo "different or missing: ${differ[*]}"
         return 1
     fi
+}
+
+# The shared corpus of real TGA files, where there is one, to PNG: the same bytes from both sides,
+# or both refusing the file with the same exit code and writing nothing.
+compare_corpus() {
+    local corpus work file side number=0 matched=0 written=0 differ=() code
+    corpus=$(sed -n 's/^TGA_CORPUS_DIR:PATH=//p' build/default/CMakeCache.txt)
+    if [ ! -d "$corpus" ]; then
+        echo "no corpus at '$corpus': the corpus comparison is skipped"
+        return 0
+    fi
+    work=$(mktemp -d)
+    while IFS= read -r -d '' file; do
+        number=$((number + 1))
+        for side in linux windows; do
+            code=0
+            convert_on "$side" "$file" "$work/$side.png" 2>/dev/null || code=$?
+            echo "$code" >"$work/$side.code"
+        done
+        if cmp -s "$work/linux.code" "$work/windows.code" &&
+            { cmp -s "$work/linux.png" "$work/windows.png" ||
+                { [ ! -e "$work/linux.png" ] && [ ! -e "$work/windows.png" ]; }; }; then
+            matched=$((matched + 1))
+            [ -e "$work/linux.png" ] && written=$((written + 1))
+        else
+            differ+=("${file#"$corpus"/}")
+        fi
+        rm -f "$work"/*.png
+    done < <(find "$corpus" -type f -iname '*.tga' -print0 | sort -z)
+    rm -rf "$work"
+    echo "the corpus to PNG: $matched of $number files the same from both sides" \
+        "($written written, the others refused by both)"
+    if [ ${#differ[@]} -gt 0 ]; then
+        echo "different: ${differ[*]}"
+        return 1
+    fi
+}
+
+# tgahost.exe's progress bar on a console under Wine (util-linux's script gives it a terminal):
+# Wine's console shows an escape of the program's as text, so the bar's line must be drawn and
+# cleared without any. The console's own escapes are taken out first; an escape left over is
+# one that the program wrote.
+check_console_progress() {
+    local work
+    work=$(mktemp -d)
+    { printf '\0\0\2\0\0\0\0\0\0\0\0\0\x2c\x01\x2c\x01\x18\0' && head -c 270000 /dev/zero; } >"$work/in.tga"
+    script -qfec "cmake/toolchains/wine-run.sh build/windows/bin/tgahost.exe convert $work/in.tga $work/out.png" \
+        "$work/screen" >/dev/null
+    if ! /usr/bin/python3 - "$work/screen" <<'PY'; then
+import re, sys
+screen = re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]", b"", open(sys.argv[1], "rb").read())
+sys.exit(0 if b"] 100%" in screen and b"\x1b" not in screen else 1)
+PY
+        echo "tgahost.exe's progress bar under Wine: no bar, or an escape shown as text:"
+        cat -v "$work/screen"
+        rm -rf "$work"
+        return 1
+    fi
+    rm -rf "$work"
+    echo "tgahost.exe's progress bar under Wine: drawn and cleared without escapes"
 }
 
 bash scripts/setup.sh
@@ -79,4 +164,6 @@ cmake/toolchains/wine-run.sh --boot
 # fails to start a program at all. A test that really fails, fails twice.
 run_tests windows
 compare_programs
+compare_corpus
+check_console_progress
 echo "== windows part took $(($(date +%s) - started)) s"

@@ -107,7 +107,7 @@ TEST(ConvertBatch, ABadFileIsNamedAndTheOthersAreDone) {
         tgatest::Outcome outcome = RunTgahost(args);
         EXPECT_EQ(outcome.exitCode, 1) << outcome.err;
         EXPECT_NE(outcome.err.find("tgahost convert: " + dir.Path("b.tga") +
-                                   ": not a readable TGA file (-30501)\n"),
+                                   ": colour-map type 120 is neither 0 nor 1 (-30501)\n"),
                   std::string::npos)
             << outcome.err;
         EXPECT_NE(outcome.err.find("1 of"), std::string::npos) << outcome.err;
@@ -183,7 +183,8 @@ TEST(ConvertPipe, AFailureSendsNothingAndSaysWhy) {
     Piped piped = RunPiped({"convert", "--from", "tga", "--to", "png", "-", "-"},
                            dir.Path("bad.tga"), dir.Path("out"), tmp.path());
     EXPECT_EQ(piped.exitCode, 1);
-    EXPECT_EQ(piped.err, "tgahost: standard input: not a readable TGA file (-30501)\n");
+    EXPECT_EQ(piped.err,
+              "tgahost: standard input: colour-map type 120 is neither 0 nor 1 (-30501)\n");
     EXPECT_EQ(dir.Read("out"), Bytes{}) << "nothing on standard output";
     EXPECT_EQ(tmp.Names(), std::vector<std::string>{});
     // A full disk: standard output is /dev/full.

@@ -28,7 +28,8 @@ TEST(ConvertFailure, SaysWhyAndLeavesNothing) {
         const char* message;
     };
     const Case cases[] = {
-        {"not a TGA file", "a.tga", Bytes(40, 'x'), "a.png", "not a readable TGA file (-30501)"},
+        {"not a TGA file", "a.tga", Bytes(40, 'x'), "a.png",
+         "colour-map type 120 is neither 0 nor 1 (-30501)"},
         {"run-length data cut short", "a.tga", cutRle, "a.pam",
          "the pixel data ends before the image is complete (-19)"},
         {"raw pixels cut short, into a PNG that had begun", "a.tga",

@@ -1,5 +1,5 @@
 // The convert command's work in this process, on either system: through the plug-in into PAM
-// and back into TGA, and PNG files where the build has them and a refusal where it has none.
+// and PNG and back into TGA.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,7 +8,6 @@
 #include "tests/support/TempFile.h"
 #include "tests/support/TgaBuilder.h"
 #include "tgahost/cli/commands/Commands.h"
-#include "tgahost/cli/pictures/PngCodec.h"
 
 namespace {
 
@@ -29,7 +28,6 @@ TEST(InProcessConvert, ThroughThePluginAndBack) {
                                         .Descriptor(0)
                                         .Pixels({3, 2, 1, 6, 5, 4, 9, 8, 7, 12, 11, 10})
                                         .Build()));
-    const bool png = tgahost::cli::PngAvailable();
     struct Step {
         const char* why;
         const char* in;
@@ -41,8 +39,8 @@ TEST(InProcessConvert, ThroughThePluginAndBack) {
         {"the PAM saved as TGA", "a.pam", "b.tga", 0},
         {"that TGA read again", "b.tga", "b.pam", 0},
         {"a TGA file saved again through the spool", "in.tga", "c.tga", 0},
-        {"PNG only where the build has it", "in.tga", "d.png",
-         png ? 0 : tgahost::cli::kExitFailure},
+        {"the TGA file written as PNG", "in.tga", "d.png", 0},
+        {"that PNG saved as TGA", "d.png", "e.tga", 0},
     };
     const tgahost::cli::Options options{TGA_PLUGIN_PATH};
     for (const Step& step : steps) {
@@ -56,10 +54,49 @@ TEST(InProcessConvert, ThroughThePluginAndBack) {
     EXPECT_EQ(dir.Read("a.pam"), pam);
     EXPECT_EQ(dir.Read("b.pam"), pam) << "the pixels survive the save";
     EXPECT_EQ(dir.Read("c.tga"), dir.Read("b.tga")) << "both saves are 24 bits, uncompressed";
-    std::vector<std::string> names = {"a.pam", "b.pam", "b.tga", "c.tga"};
-    if (png) names.push_back("d.png");
-    names.push_back("in.tga");
-    EXPECT_EQ(dir.Names(), names) << "nothing partial left behind";
+    EXPECT_EQ(dir.Read("e.tga"), dir.Read("b.tga")) << "the pixels survive PNG";
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"a.pam", "b.pam", "b.tga", "c.tga", "d.png",
+                                                     "e.tga", "in.tga"}))
+        << "nothing partial left behind";
+}
+
+// Grey and indexed TGA files become grey and palette PNGs, whose reading expands them to RGB.
+TEST(InProcessConvert, GreyAndPalettePngsAndBack) {
+    const Bytes map = {10, 20, 30, 40, 50, 60};  // blue, green, red
+    const struct {
+        const char* why;
+        Bytes tga;
+        const char* pngColourType;  // the IHDR byte that says what the PNG stores
+        Bytes rgb;                  // the pixels, top row first, once back in TGA and read to PAM
+    } cases[] = {
+        {"grey",
+         TgaBuilder().Type(3).Depth(8).Size(2, 1).Pixels({7, 200}).Build(),
+         "\0",
+         {7, 7, 7, 200, 200, 200}},
+        {"indexed",
+         TgaBuilder().Type(1).Depth(8).Size(2, 1).Map(0, 2, 24, map).Pixels({1, 0}).Build(),
+         "\3",
+         {60, 50, 40, 30, 20, 10}},
+    };
+    const tgahost::cli::Options options{TGA_PLUGIN_PATH};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        TempDir dir;
+        ASSERT_TRUE(dir.Write("in.tga", c.tga));
+        for (const auto& [in, out] :
+             {std::pair{"in.tga", "a.png"}, {"a.png", "b.tga"}, {"b.tga", "b.pam"}}) {
+            ASSERT_EQ(
+                tgahost::cli::RunConvert(options, {"--no-progress", dir.Path(in), dir.Path(out)}),
+                0)
+                << in << " to " << out;
+        }
+        const Bytes png = dir.Read("a.png");
+        ASSERT_GT(png.size(), 26u);
+        EXPECT_EQ(png[25], uint8_t(c.pngColourType[0])) << "the colour type in the PNG header";
+        EXPECT_EQ(
+            dir.Read("b.pam"),
+            Concat("P7\nWIDTH 2\nHEIGHT 1\nDEPTH 3\nMAXVAL 255\nTUPLTYPE RGB\nENDHDR\n", c.rgb));
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // tgahost info: one row per file of what the plug-in reports, or why the file failed.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 
 #include "tests/cli/CliSupport.h"
@@ -50,7 +51,7 @@ TEST(Info, DescribesEverySample) {
         {"rgb24-right-left.tga",
          {"RGB", "96 x 64", "3", "24", "no", "bottom-up", "right-left", "no", "none"}},
         {"rgb32-rle-right-left.tga",
-         {"RGB", "96 x 64", "4", "32", "yes", "top-down", "right-left", "no", "none"}},
+         {"RGBA", "96 x 64", "4", "32", "yes", "top-down", "right-left", "no", "none"}},
         {"rgb24-footer-profile.tga",
          {"RGB", "96 x 64", "3", "24", "no", "top-down", "left-right", "yes", "292 bytes"}},
     };
@@ -78,15 +79,24 @@ TEST(Info, NamesEachFailureAndGoesOn) {
     };
     const Case cases[] = {
         {"forty bytes of text", "text.tga", tgatest::Bytes(40, 'x'),
-         "not a readable TGA file (-30501)"},
+         "colour-map type 120 is neither 0 nor 1 (-30501)"},
         {"grey pixels cut short, read straight from the file", "cut.tga", cut,
-         "the file ends before the image is complete (-39)"},
+         "the pixel data ends at byte 23 of 34 (-39)"},
         {"a grey image of 16 bits", "grey16.tga", TgaBuilder().Type(3).Depth(16).Build(),
-         "(-30500)"},
+         "16-bit grey is not supported (-30500)"},
         {"no such file", "missing.tga", {}, "cannot open: No such file or directory"},
+        {"a directory", "folder.tga", {}, "is a directory"},
+        {"an empty file", "empty.tga", {}, "is empty"},
+        {"a named pipe that no one writes, which is not opened",
+         "pipe.tga",
+         {},
+         "is a pipe or a device, not a file that the reader can seek in"},
     };
     std::vector<std::string> args = {"info", dir.Path("good.tga")};
     ASSERT_TRUE(dir.Write("good.tga", good));
+    ASSERT_TRUE(dir.Write("empty.tga", {}));
+    ASSERT_TRUE(dir.MakeFifo("pipe.tga"));
+    ASSERT_TRUE(std::filesystem::create_directory(dir.Path("folder.tga")));
     for (const Case& c : cases) {
         if (!c.bytes.empty()) {
             ASSERT_TRUE(dir.Write(c.file, c.bytes));
@@ -106,25 +116,184 @@ TEST(Info, NamesEachFailureAndGoesOn) {
     }
 }
 
+// Each object of `json`, parsed by Python's json module and printed back with sorted keys and
+// ASCII escapes, one line each; the file name on a line of its own before the rest.
+std::vector<std::string> ParsedBack(const TempDir& dir, const std::string& json) {
+    EXPECT_TRUE(dir.Write("out.json", tgatest::Text(json)));
+    int status = -1;
+    std::string lines = tgatest::Shell(
+        "/usr/bin/python3 -c 'import json, sys\n"
+        "for o in json.load(open(sys.argv[1], encoding=\"utf-8\")):\n"
+        "    print(json.dumps(o.pop(\"file\")))\n"
+        "    print(json.dumps(o, sort_keys=True))' '" +
+            dir.Path("out.json") + "'",
+        &status);
+    EXPECT_EQ(status, 0) << "the output is JSON:\n" << json;
+    std::vector<std::string> parsed;
+    std::istringstream in(lines);
+    for (std::string line; std::getline(in, line);)
+        parsed.push_back(line);
+    return parsed;
+}
+
+TEST(Info, JsonParsesBack) {
+    TempDir dir;
+    const tgatest::Bytes indexed = TgaBuilder()
+                                       .Type(9)
+                                       .Depth(8)
+                                       .Size(2, 1)
+                                       .Descriptor(0x18)
+                                       .Id({7, 7})
+                                       .Map(2, 3, 24, tgatest::Bytes(9, 50))
+                                       .Pixels(tgatest::EncodeRle({2, 4}, 1))
+                                       .Tag(20, {1, 2, 3, 4, 5})
+                                       .Build();
+    const std::string facts =
+        "{\"alphaBits\": 8, \"channels\": 1, \"colorMap\": {\"entryBits\": 24, \"first\": 2, "
+        "\"length\": 3}, \"depth\": 8, \"footer\": true, \"height\": 1, \"idLength\": 2, "
+        "\"imageType\": 9, \"mode\": \"indexed\", \"ok\": true, \"pixels\": \"right-left\", "
+        "\"profileBytes\": 5, \"rle\": true, \"rows\": \"bottom-up\", \"width\": 2}";
+    struct Case {
+        const char* why;
+        std::string name;
+        tgatest::Bytes bytes;
+        std::string parsedName;  // as Python's json.dumps writes it back
+        std::string rest;
+    };
+    const Case cases[] = {
+        {"a plain name, every fact", "plain.tga", indexed, "plain.tga", facts},
+        {"quotes and a backslash", "a \"b\"\\c.tga", indexed, "a \\\"b\\\"\\\\c.tga", facts},
+        {"control bytes", "tab\there\x01.tga", indexed, "tab\\there\\u0001.tga", facts},
+        {"UTF-8 kept", "gr\xC3\xBCn.tga", indexed, "gr\\u00fcn.tga", facts},
+        {"a byte that is not UTF-8", "bad\xFF.tga", indexed, "bad\\ufffd.tga", facts},
+        {"an overlong form is no UTF-8", "a\xC0\xAF.tga", indexed, "a\\ufffd\\ufffd.tga", facts},
+        {"nor is a surrogate", "s\xED\xA0\x80.tga", indexed, "s\\ufffd\\ufffd\\ufffd.tga", facts},
+        {"DEL escaped", "del\x7F.tga", indexed, "del\\u007f.tga", facts},
+        {"a sample of 4 channels", "", {}, "", ""},
+        {"refused by the plug-in", "wide.tga", TgaBuilder().Size(30001, 1).Build(), "wide.tga",
+         "{\"error\": {\"code\": -30501, \"message\": \"width 30001 is more than 30000\"}, "
+         "\"ok\": false}"},
+        {"refused by the host alone", "png.tga", tgatest::Text("\x89PNG\r\n\x1a\n...."), "png.tga",
+         "{\"error\": {\"code\": null, \"message\": \"is a PNG file, not TGA\"}, \"ok\": false}"},
+    };
+    std::vector<std::string> args = {"info", "--json"};
+    for (const Case& c : cases) {
+        if (c.name.empty()) {
+            args.push_back(SamplePath("rgb32-rle-right-left.tga"));
+            continue;
+        }
+        ASSERT_TRUE(dir.Write(c.name, c.bytes));
+        args.push_back(dir.Path(c.name));
+    }
+    tgatest::Outcome outcome = RunTgahost(args);
+    EXPECT_EQ(outcome.exitCode, 1) << "a file failed";
+    std::vector<std::string> parsed = ParsedBack(dir, outcome.out);
+    ASSERT_EQ(parsed.size(), 2 * std::size(cases)) << outcome.out;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.why);
+        if (c.name.empty()) {
+            EXPECT_NE(parsed[2 * i + 1].find("\"channels\": 4, "), std::string::npos);
+            EXPECT_NE(parsed[2 * i + 1].find("\"mode\": \"RGBA\", "), std::string::npos);
+            continue;
+        }
+        EXPECT_EQ(parsed[2 * i], "\"" + dir.Path("") + c.parsedName + "\"");
+        EXPECT_EQ(parsed[2 * i + 1], c.rest);
+    }
+}
+
 TEST(Info, Usage) {
     struct Case {
         const char* why;
         std::vector<std::string> args;
         int exitCode;
-        bool onStdout;
+        std::string text;  // the beginning of stdout, or the one line on stderr
     };
     const Case cases[] = {
-        {"help asked for", {"info", "--help"}, 0, true},
-        {"no file", {"info"}, 2, false},
-        {"the program's own help", {"--help"}, 0, true},
-        {"an unknown command", {"describe"}, 2, false},
+        {"help asked for", {"info", "--help"}, 0, "usage: tgahost info [--json] FILE..."},
+        {"help asked for the other way", {"help", "info"}, 0, "usage: tgahost info [--json]"},
+        {"the program's own help", {"--help"}, 0, "usage: tgahost"},
+        {"no file", {"info"}, 2, "tgahost info: no file given; try 'tgahost info --help'\n"},
+        {"an unknown option",
+         {"info", "--jsn", "a.tga"},
+         2,
+         "tgahost info: unknown option --jsn; try 'tgahost info --help'\n"},
+        {"an unknown command",
+         {"describe"},
+         2,
+         "tgahost: unknown command 'describe'; try 'tgahost --help'\n"},
+        {"no command", {}, 2, "tgahost: no command given; try 'tgahost --help'\n"},
+        {"help for no command",
+         {"help", "describe"},
+         2,
+         "tgahost: help: unknown command 'describe'; try 'tgahost --help'\n"},
+        {"a program option it does not know",
+         {"--verbose", "info"},
+         2,
+         "tgahost: unknown option --verbose; try 'tgahost --help'\n"},
+        {"estimate names the argument",
+         {"estimate", "640", "30001"},
+         2,
+         "tgahost estimate: HEIGHT 30001 is more than 30000; try 'tgahost estimate --help'\n"},
+        {"estimate of no width",
+         {"estimate", "0", "5"},
+         2,
+         "tgahost estimate: WIDTH 0 is less than 1; try 'tgahost estimate --help'\n"},
+        {"estimate of a word",
+         {"estimate", "wide", "5"},
+         2,
+         "tgahost estimate: WIDTH 'wide' is not a whole number; try 'tgahost estimate --help'\n"},
+        {"plugin-info takes nothing",
+         {"plugin-info", "x"},
+         2,
+         "tgahost plugin-info: takes no arguments, not x; try 'tgahost plugin-info --help'\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         tgatest::Outcome outcome = RunTgahost(c.args);
         EXPECT_EQ(outcome.exitCode, c.exitCode);
-        EXPECT_NE((c.onStdout ? outcome.out : outcome.err).find("usage: tgahost"),
-                  std::string::npos);
+        if (c.exitCode == 0) {
+            EXPECT_EQ(outcome.out.rfind(c.text, 0), 0u) << outcome.out;
+        } else {
+            EXPECT_EQ(outcome.err, c.text) << "one line naming what is wrong";
+        }
+    }
+    EXPECT_EQ(RunTgahost({"help", "convert"}).out, RunTgahost({"convert", "--help"}).out);
+}
+
+TEST(Info, VersionsOfProgramAndPlugin) {
+    tgatest::Outcome outcome = RunTgahost({"--version"});
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+    EXPECT_EQ(outcome.out.rfind("tgahost " TGAHOST_VERSION "\n", 0), 0u) << outcome.out;
+    EXPECT_NE(outcome.out.find("\nplug-in 1.0.0.1, Targa (TGA) file-format plug-in ("),
+              std::string::npos)
+        << "the plug-in's version resource\n"
+        << outcome.out;
+}
+
+TEST(Info, EstimateInTheRightUnits) {
+    struct Case {
+        const char* why;
+        std::vector<std::string> args;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"16 MiB is said as such",
+         {"estimate", "2048", "2048"},
+         {"image         2048 x 2048 pixels\n",
+          "buffer space  16777216 bytes (16 MiB) kept of the 67108864 bytes (64 MiB) offered\n",
+          "least needed  16777216 bytes (16 MiB)\n", "most needed   16777216 bytes (16 MiB)\n",
+          "the plug-in counts 4 bytes a pixel, whatever depth is saved\n"}},
+        {"a figure its 32-bit field cannot hold",
+         {"estimate", "30000", "30000"},
+         {"as its 32-bit field holds 3600000000 bytes (3.4 GiB)\n"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        tgatest::Outcome outcome = RunTgahost(c.args);
+        EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+        for (const std::string& line : c.lines)
+            EXPECT_NE(outcome.out.find(line), std::string::npos) << line << outcome.out;
     }
 }
 

@@ -95,9 +95,17 @@ TEST(PluginInfo, PrintsTheDecodedList) {
     std::string text = Output(std::string("'") + TGA_HOST_PROGRAM + "' --plugin '" +
                               TGA_PLUGIN_PATH + "' plugin-info");
     for (const char* line : {
-             "entry     FilterMain\n",
-             "reads     tga vda icb vst\n",
-             "writes    tga\n",
+             "kind           file format\n",
+             "name           Targa\n",
+             "version        1.0\n",
+             "entry point    FilterMain\n",
+             "reads          .tga .vda .icb .vst (file type 'TPIC')\n",
+             "writes         .tga (file type 'TPIC')\n",
+             "modes read     grey, indexed colour, RGB colour (each file in the mode it holds)\n",
+             "modes saved    RGB colour, up to 4 channels\n",
+             "format flags   writes transparency (an alpha channel); writes any image, not only "
+             "one it has read\n",
+             "largest image  30000 x 30000 pixels\n",
              "property list version 0, 18 properties:\n",
              "  kind  '7KWD'\n",
              "  vers  1.0\n",

@@ -13,25 +13,12 @@
 #include "tests/support/TempFile.h"
 #include "tests/support/TgaBuilder.h"
 #include "tgahost/kit/Read.h"
+#include "tgahost/kit/TgaFile.h"
 
 namespace tgatest {
 
 // Offsets of the info record in the options handle, as the host stores it.
-namespace info_record {
-inline constexpr size_t kFileSize = 0;
-inline constexpr size_t kImageIdOffset = 4;
-inline constexpr size_t kColorMapOffset = 8;
-inline constexpr size_t kImageDataOffset = 12;
-inline constexpr size_t kDeveloperDirOffset = 16;
-inline constexpr size_t kExtensionOffset = 20;
-inline constexpr size_t kFooterOffset = 24;
-inline constexpr size_t kImageIdLength = 28;
-inline constexpr size_t kColorMapBytes = 30;
-inline constexpr size_t kImageDataBytes = 34;
-inline constexpr size_t kDeveloperAreaBytes = 38;
-inline constexpr size_t kExtensionAreaBytes = 42;
-inline constexpr size_t kBitsPerPixel = 47;
-}  // namespace info_record
+namespace info_record = tgahost::info_record;
 
 inline uint32_t U32At(const Bytes& bytes, size_t at) {
     return uint32_t(bytes.at(at)) | uint32_t(bytes.at(at + 1)) << 8 |
@@ -131,10 +118,10 @@ inline Bytes AsRgb(const ReadOutcome& outcome) {
     size_t pixels = size_t(info.rows) * size_t(info.columns);
     rgb.reserve(pixels * 3);
     for (size_t k = 0; k < pixels; ++k) {
-        if (info.colorMode == 2) {
+        if (info.colorMode == tgahost::kColorModeIndexed) {
             uint8_t v = outcome.image[k];
             rgb.insert(rgb.end(), {info.red[v], info.green[v], info.blue[v]});
-        } else if (info.colorMode == 1) {
+        } else if (info.colorMode == tgahost::kColorModeGrey) {
             uint8_t v = outcome.image[k];
             rgb.insert(rgb.end(), {v, v, v});
         } else {

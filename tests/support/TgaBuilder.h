@@ -12,43 +12,44 @@
 #include <utility>
 #include <vector>
 
+#include "tgahost/kit/TgaFile.h"
+
 namespace tgatest {
 
 using Bytes = std::vector<uint8_t>;
+namespace tga_header = tgahost::tga_header;
 
 class TgaBuilder {
   public:
-    TgaBuilder& Type(uint8_t type) { return Byte(2, type); }
-    TgaBuilder& MapType(uint8_t type) { return Byte(1, type); }
+    TgaBuilder& Type(uint8_t type) { return Byte(tga_header::kImageType, type); }
+    TgaBuilder& MapType(uint8_t type) { return Byte(tga_header::kColorMapType, type); }
     TgaBuilder& Size(int16_t width, int16_t height) {
-        Word(12, uint16_t(width));
-        return Word(14, uint16_t(height));
+        Word(tga_header::kWidth, uint16_t(width));
+        return Word(tga_header::kHeight, uint16_t(height));
     }
-    TgaBuilder& Depth(uint8_t bits) { return Byte(16, bits); }
-    TgaBuilder& Descriptor(uint8_t bits) { return Byte(17, bits); }
+    TgaBuilder& Depth(uint8_t bits) { return Byte(tga_header::kPixelDepth, bits); }
+    TgaBuilder& Descriptor(uint8_t bits) { return Byte(tga_header::kDescriptor, bits); }
     TgaBuilder& Origin(uint16_t x, uint16_t y) {
-        Word(8, x);
-        return Word(10, y);
+        Word(tga_header::kXOrigin, x);
+        return Word(tga_header::kYOrigin, y);
     }
     TgaBuilder& Id(Bytes id) {
         id_ = std::move(id);
-        return Byte(0, uint8_t(id_.size()));
+        return Byte(tga_header::kIdLength, uint8_t(id_.size()));
     }
     // A colour map of `length` entries of `entryBits` each, starting at index `first`; sets the
     // colour map type to 1.
     TgaBuilder& Map(int16_t first, int16_t length, uint8_t entryBits, Bytes entries) {
-        Byte(1, 1);
-        Word(3, uint16_t(first));
-        Word(5, uint16_t(length));
-        Byte(7, entryBits);
+        Byte(tga_header::kColorMapType, 1);
+        MapFields(first, length, entryBits);
         map_ = std::move(entries);
         return *this;
     }
     // Colour-map header fields alone, with no bytes behind them.
     TgaBuilder& MapFields(int16_t first, int16_t length, uint8_t entryBits) {
-        Word(3, uint16_t(first));
-        Word(5, uint16_t(length));
-        return Byte(7, entryBits);
+        Word(tga_header::kFirstEntry, uint16_t(first));
+        Word(tga_header::kMapLength, uint16_t(length));
+        return Byte(tga_header::kEntryBits, entryBits);
     }
     TgaBuilder& Pixels(Bytes pixels) {
         pixels_ = std::move(pixels);
@@ -83,7 +84,7 @@ class TgaBuilder {
     }
 
     Bytes Build() const {
-        Bytes file(header_, header_ + 18);
+        Bytes file(header_, header_ + tga_header::kSize);
         Append(&file, id_);
         Append(&file, map_);
         Append(&file, pixels_);
@@ -111,8 +112,9 @@ class TgaBuilder {
             }
             AppendU32(&file, extension);
             AppendU32(&file, directory);
-            const char* signature = "TRUEVISION-XFILE.";
-            file.insert(file.end(), signature, signature + 17);
+            const char* signature = tgahost::kTgaFooterSignature;
+            file.insert(file.end(), signature, signature + std::strlen(signature));
+            file.push_back('.');
             file.push_back(0);
         }
         Append(&file, trailing_);
@@ -125,11 +127,11 @@ class TgaBuilder {
     }
 
   private:
-    TgaBuilder& Byte(int at, uint8_t value) {
+    TgaBuilder& Byte(size_t at, uint8_t value) {
         header_[at] = value;
         return *this;
     }
-    TgaBuilder& Word(int at, uint16_t value) {
+    TgaBuilder& Word(size_t at, uint16_t value) {
         header_[at] = uint8_t(value);
         header_[at + 1] = uint8_t(value >> 8);
         return *this;
@@ -146,7 +148,7 @@ class TgaBuilder {
         AppendU16(to, uint16_t(v >> 16));
     }
 
-    uint8_t header_[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 24, 0x20};
+    uint8_t header_[tga_header::kSize] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 24, 0x20};
     Bytes id_, map_, pixels_, extension_, trailing_;
     std::vector<std::pair<uint16_t, Bytes>> tags_;
     std::vector<std::pair<int64_t, Bytes>> patches_;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/support/LoadedPlugin.h"
+#include "tgahost/kit/TgaFile.h"
 #include "tgahost/kit/Write.h"
 
 namespace tgatest {
@@ -17,11 +18,13 @@ namespace tgatest {
 using Bytes = std::vector<uint8_t>;
 
 // A 54-byte info record as the plug-in keeps it, holding the two save options.
-inline Bytes InfoRecordBytes(uint8_t bitsPerPixel, uint8_t rle, const char* signature = "Vopt") {
-    Bytes record(54, 0);
-    record[47] = bitsPerPixel;
-    std::memcpy(&record[48], signature, 4);
-    record[52] = rle;
+inline Bytes InfoRecordBytes(uint8_t bitsPerPixel, uint8_t rle,
+                             const char* signature = tgahost::info_record::kSignatureText) {
+    namespace info_record = tgahost::info_record;
+    Bytes record(info_record::kSize, 0);
+    record[info_record::kBitsPerPixel] = bitsPerPixel;
+    std::memcpy(&record[info_record::kSignature], signature, 4);
+    record[info_record::kRleCompression] = rle;
     return record;
 }
 
@@ -117,15 +120,14 @@ struct WrittenFile {
     Bytes pixels;
 };
 inline std::optional<WrittenFile> TakeApart(const Bytes& file) {
-    if (file.size() < 18) return std::nullopt;
-    WrittenFile out{Bytes(file.begin(), file.begin() + 18), {}};
-    const int columns = file[12] | file[13] << 8;
-    const int rows = file[14] | file[15] << 8;
-    const size_t bpp = file[16] / 8;
-    const size_t rowBytes = columns * bpp;
-    size_t at = 18;
-    for (int y = 0; y < rows; ++y) {
-        if (file[2] != 10) {
+    if (file.size() < tgahost::tga_header::kSize) return std::nullopt;
+    WrittenFile out{Bytes(file.begin(), file.begin() + tgahost::tga_header::kSize), {}};
+    const tgahost::TgaHeader header = tgahost::DecodeTgaHeader(file.data());
+    const size_t bpp = header.pixelDepth / 8;
+    const size_t rowBytes = header.width * bpp;
+    size_t at = tgahost::tga_header::kSize;
+    for (int y = 0; y < header.height; ++y) {
+        if (!header.rle()) {
             if (file.size() - at < rowBytes) return std::nullopt;
             out.pixels.insert(out.pixels.end(), file.begin() + at, file.begin() + at + rowBytes);
             at += rowBytes;

@@ -64,6 +64,11 @@ inline constexpr Field kAll[] = {
 };
 }  // namespace field
 
+// The host's image modes, as colorMode holds them and as bit n of acceptedModes accepts mode n.
+inline constexpr uint16_t kColorModeGrey = 1;
+inline constexpr uint16_t kColorModeIndexed = 2;
+inline constexpr uint16_t kColorModeRgb = 3;
+
 // Room for every field and the host's own bytes beyond them.
 inline constexpr uint32_t kParamBlockSize = 1280;
 

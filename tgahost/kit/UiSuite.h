@@ -52,10 +52,6 @@ class UiSuite {
     decltype(Host::relinquishSuite) previousRelinquish_;
 };
 
-inline constexpr uint16_t kColorModeGrey = 1;
-inline constexpr uint16_t kColorModeIndexed = 2;
-inline constexpr uint16_t kColorModeRgb = 3;
-
 // What the host knows of the image to be saved at the options selectors.
 struct OptionsImage {
     uint16_t colorMode = kColorModeRgb;

@@ -8,7 +8,6 @@
 namespace tgahost {
 namespace {
 
-constexpr uint16_t kColorModeRgb = 3;
 constexpr int kChannelMapEntries = 16;
 // The buffer memory the host offers before the estimate.
 constexpr int32_t kOfferedBufferSpace = 64 << 20;

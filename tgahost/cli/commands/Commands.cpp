@@ -12,8 +12,8 @@ bool WantsHelp(const std::vector<std::string>& args) {
 }
 
 int UsageError(const std::string& command, const std::string& problem) {
-    std::fprintf(stderr, "tgahost %s: %s; try 'tgahost %s --help'\n", command.c_str(),
-                 problem.c_str(), command.c_str());
+    const std::string name = command.empty() ? "tgahost" : "tgahost " + command;
+    std::fprintf(stderr, "%s: %s; try '%s --help'\n", name.c_str(), problem.c_str(), name.c_str());
     return kExitUsage;
 }
 

@@ -12,7 +12,8 @@ struct Options {
 
 struct Command {
     const char* name;
-    const char* summary;  // one line for the program's --help
+    const char* arguments;  // "FILE..."
+    const char* summary;    // the rest of its line in the program's --help
     int (*run)(const Options& options, const std::vector<std::string>& args);
 };
 
@@ -24,7 +25,7 @@ inline constexpr int kExitCancelled = 130;
 inline constexpr int kExitTerminated = 143;  // as shells report a program that SIGTERM ended
 
 // A wrong command line: prints "tgahost COMMAND: PROBLEM; try 'tgahost COMMAND --help'" on one
-// line of stderr and returns kExitUsage.
+// line of stderr and returns kExitUsage; an empty COMMAND is the program's own command line.
 int UsageError(const std::string& command, const std::string& problem);
 
 bool WantsHelp(const std::vector<std::string>& args);

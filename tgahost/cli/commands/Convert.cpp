@@ -13,10 +13,10 @@
 #include <thread>
 
 #include "tgahost/cli/commands/Commands.h"
+#include "tgahost/cli/commands/Refusal.h"
 #include "tgahost/cli/commands/ResultText.h"
 #include "tgahost/cli/commands/Session.h"
 #include "tgahost/cli/pictures/Images.h"
-#include "tgahost/cli/pictures/PngCodec.h"
 #include "tgahost/cli/pictures/TgaFacts.h"
 #include "tgahost/cli/system/Interrupt.h"
 #include "tgahost/kit/Read.h"
@@ -170,9 +170,6 @@ void PrintUsage(FILE* out) {
         std::fprintf(out, "  %-20s %s\n", name.c_str(), option.help);
     }
     std::fprintf(out, "  %-20s %s\n", "-h, --help", "this text");
-    if (!PngAvailable()) {
-        std::fprintf(out, "\n%s: .png files can be neither read nor written.\n", kPngMissing);
-    }
 }
 
 // The settings from the command line, or a message in words.
@@ -366,10 +363,9 @@ TgaSourceFacts LookAtTga(sys::File file) {
     std::optional<TgaHeader> header = ReadTgaHeader(file);
     if (!header) return facts;
     facts.rle = header->rle();
-    const bool mapped = (header->imageType & 7) == 1;
-    const int alphaBits = header->descriptor & 0x0F;
-    facts.mapAlpha =
-        mapped && (header->mapEntryBits == 32 || (header->mapEntryBits == 16 && alphaBits > 0));
+    const bool mapped = header->kind() == 1;
+    facts.mapAlpha = mapped && (header->mapEntryBits == 32 ||
+                                (header->mapEntryBits == 16 && header->alphaBits() > 0));
     return facts;
 }
 
@@ -404,6 +400,7 @@ struct JobContext {
 
 // A TGA file out through the reader into a picture file. Returns what could not be carried.
 std::vector<std::string> Export(const Job& job, const JobContext& context) {
+    CheckTgaInput(job.in);
     InputFile in(job.in);
     std::vector<std::string> losses;
     if (LookAtTga(in.file()).mapAlpha) losses.push_back(kMapAlphaLost);
@@ -420,7 +417,7 @@ std::vector<std::string> Export(const Job& job, const JobContext& context) {
     EndSession(host, document);
     if (Interrupted()) throw Cancelled{};
     if (sink->failed()) throw std::runtime_error(sink->failure());
-    CheckResult(result, job.inName);
+    CheckTgaRead(result, job.in, in.file());
     sink->Finish();
     out.Commit();
     losses.insert(losses.end(), sink->losses().begin(), sink->losses().end());
@@ -479,6 +476,7 @@ std::vector<std::string> Save(const ConvertSettings& settings, const Job& job,
     std::optional<bool> sourceRle;
     std::vector<std::string> losses;
     if (job.inKind->plugin) {
+        CheckTgaInput(job.in);
         InputFile in(job.in);
         const TgaSourceFacts facts = LookAtTga(in.file());
         sourceRle = facts.rle;
@@ -491,7 +489,7 @@ std::vector<std::string> Save(const ConvertSettings& settings, const Job& job,
         KeepOptions(host, document);
         if (Interrupted()) throw Cancelled{};
         if (spool->failed()) throw std::runtime_error(spool->failure());
-        CheckResult(result, job.inName);
+        CheckTgaRead(result, job.in, in.file());
         spool->Finish();
         losses.insert(losses.end(), spool->losses().begin(), spool->losses().end());
         source = spool->Source();
@@ -658,12 +656,6 @@ int RunConvert(const Options& options, const std::vector<std::string>& args) {
     if (problem.empty()) problem = PlanJobs(settings, &jobs);
     if (problem.empty()) problem = CheckOptions(settings, jobs, !settings.directory.empty());
     if (!problem.empty()) return UsageError(kCommand, problem);
-    for (const Job& job : jobs) {
-        if ((job.inKind->png || job.outKind->png) && !PngAvailable()) {
-            std::fprintf(stderr, "tgahost convert: %s (use .pam, .ppm or .pgm)\n", kPngMissing);
-            return kExitFailure;
-        }
-    }
     Plugin plugin(options.pluginPath);
     pluginEntry = plugin.entry();
     if (settings.directory.empty()) return RunOne(settings, jobs.front());

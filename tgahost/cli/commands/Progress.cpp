@@ -8,18 +8,38 @@ namespace tgahost::cli {
 namespace {
 
 constexpr int kCells = 40;
+// What the line holds besides the label: " [", the cells, "] " and "100%".
+constexpr size_t kBarWidth = kCells + 8;
+
+ProgressTerminal ErrorsTerminal(bool enabled) {
+    ProgressTerminal terminal;
+    if (!enabled || !sys::ErrorsGoToTerminal()) return terminal;
+    terminal.out = stderr;
+    terminal.clearsByEscape = sys::ErrorsTerminalClearsByEscape();
+    terminal.columns = sys::ErrorsTerminalColumns();
+    return terminal;
+}
 
 }  // namespace
 
 ProgressBar::ProgressBar(std::string label, bool enabled)
-    : label_(std::move(label)), enabled_(enabled && sys::ErrorsGoToTerminal()) {}
+    : ProgressBar(std::move(label), ErrorsTerminal(enabled)) {}
+
+ProgressBar::ProgressBar(std::string label, const ProgressTerminal& terminal)
+    : label_(std::move(label)), terminal_(terminal) {}
 
 ProgressBar::~ProgressBar() {
-    if (drawn_) std::fputs("\r\033[K", stderr);
+    if (drawn_ == 0) return;
+    if (terminal_.clearsByEscape) {
+        std::fputs("\r\033[K", terminal_.out);
+    } else {
+        std::fprintf(terminal_.out, "\r%*s\r", int(drawn_), "");
+    }
+    std::fflush(terminal_.out);
 }
 
 void ProgressBar::Show(int64_t done, int64_t total) {
-    if (!enabled_ || total <= 0) return;
+    if (terminal_.out == nullptr || total <= 0) return;
     if (done < 0) done = 0;
     if (done > total) done = total;
     int cells = int(done * kCells / total);
@@ -30,9 +50,23 @@ void ProgressBar::Show(int64_t done, int64_t total) {
     for (int i = 0; i < kCells; ++i)
         bar[i] = i < cells ? '#' : '.';
     bar[kCells] = '\0';
-    std::fprintf(stderr, "\r%s [%s] %3d%%", label_.c_str(), bar, int(done * 100 / total));
-    std::fflush(stderr);
-    drawn_ = true;
+    // A line as wide as the terminal would move the cursor to the next one: a label too long
+    // loses its start, and on a narrow terminal all of it.
+    std::string label = label_;
+    const size_t widest = terminal_.columns > 0 ? size_t(terminal_.columns - 1) : 0;
+    if (widest > 0 && label.size() + kBarWidth > widest) {
+        const size_t keep = widest > kBarWidth + 3 ? widest - kBarWidth - 3 : 0;
+        label = keep > 0 ? "..." + label.substr(label.size() - keep) : "";
+    }
+    char line[64];
+    std::snprintf(line, sizeof line, "%s[%s] %3d%%", label.empty() ? "" : " ", bar,
+                  int(done * 100 / total));
+    const std::string text = label + line;
+    // Spaces cover what a longer line before it left, e.g. under a longer label.
+    const int cover = text.size() < drawn_ ? int(drawn_ - text.size()) : 0;
+    std::fprintf(terminal_.out, "\r%s%*s", text.c_str(), cover, "");
+    std::fflush(terminal_.out);
+    if (text.size() > drawn_) drawn_ = text.size();
 }
 
 }  // namespace tgahost::cli

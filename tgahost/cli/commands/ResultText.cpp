@@ -2,7 +2,7 @@
 
 namespace tgahost::cli {
 
-std::string DescribeResult(int16_t code) {
+std::string ResultWords(int16_t code) {
     const char* words = nullptr;
     switch (code) {
         case kErrReadData:
@@ -30,7 +30,11 @@ std::string DescribeResult(int16_t code) {
             words = "the plug-in failed";
             break;
     }
-    return std::string(words) + " (" + std::to_string(code) + ")";
+    return words;
+}
+
+std::string DescribeResult(int16_t code) {
+    return ResultWords(code) + " (" + std::to_string(code) + ")";
 }
 
 }  // namespace tgahost::cli

@@ -8,7 +8,10 @@
 
 namespace tgahost::cli {
 
-// "not a readable TGA file (-30501)"; codes of no known meaning keep their number alone.
+// "not a readable TGA file"; "the plug-in failed" for codes of no known meaning.
+std::string ResultWords(int16_t code);
+
+// The words and the code: "not a readable TGA file (-30501)".
 std::string DescribeResult(int16_t code);
 
 }  // namespace tgahost::cli

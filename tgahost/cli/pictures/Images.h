@@ -44,7 +44,7 @@ struct KindFacts {
     bool plugin;             // read and written through the plug-in
     SourceMaker source;      // the program's reader, or null
     SinkMaker sink;          // the program's writer, or null
-    bool png;                // needs the PNG codec
+    bool png;                // written by the PNG encoder, whose threads -j sets
     const char* help;        // what becomes of a picture of this kind, for the usage
 };
 

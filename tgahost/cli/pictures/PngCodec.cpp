@@ -32,10 +32,6 @@ void OnWarning(png_structp png, png_const_charp message) {
 
 }  // namespace
 
-bool PngAvailable() {
-    return true;
-}
-
 PngEncoder::PngEncoder() : state_(new PngState) {
     state_->png = png_create_write_struct(PNG_LIBPNG_VER_STRING, state_, OnError, OnWarning);
     if (state_->png != nullptr) state_->info = png_create_info_struct(state_->png);

@@ -1,6 +1,5 @@
 // libpng behind a small interface of calls that return false with a message instead of jumping:
-// libpng reports its errors by longjmp, which must not cross frames that own C++ objects. A
-// build without libpng has the same interface, whose every call fails with the reason.
+// libpng reports its errors by longjmp, which must not cross frames that own C++ objects.
 #pragma once
 
 #include <cstdint>
@@ -9,11 +8,6 @@
 #include <vector>
 
 namespace tgahost::cli {
-
-// Whether this build reads and writes PNG files at all.
-bool PngAvailable();
-// Why it does not.
-inline constexpr const char* kPngMissing = "PNG is not available in this build";
 
 struct PngState;
 

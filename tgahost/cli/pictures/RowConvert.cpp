@@ -17,7 +17,7 @@ void ConvertRow(const ReadInfo& info, const uint8_t* in, uint8_t* out, int chann
     }
     for (int x = 0; x < columns; ++x, in += inChannels, out += channels) {
         uint8_t r, g, b, a = 255;
-        if (inChannels == 1 && info.colorMode == kModeIndexed) {
+        if (inChannels == 1 && info.colorMode == kColorModeIndexed) {
             r = info.red[in[0]];
             g = info.green[in[0]];
             b = info.blue[in[0]];

@@ -7,11 +7,6 @@
 
 namespace tgahost::cli {
 
-// The host's image modes, as a read describes them.
-inline constexpr uint16_t kModeGrey = 1;
-inline constexpr uint16_t kModeIndexed = 2;
-inline constexpr uint16_t kModeRgb = 3;
-
 // Whether ConvertRow can take the rows of the image that `info` describes: some pixels, of 1,
 // 3 or 4 channels.
 bool Convertible(const ReadInfo& info);

@@ -14,7 +14,9 @@ namespace tgahost::cli {
 namespace {
 
 const char* ModeName(uint16_t mode) {
-    return mode == kModeGrey ? "grey" : mode == kModeIndexed ? "indexed colour" : "RGB colour";
+    return mode == kColorModeGrey      ? "grey"
+           : mode == kColorModeIndexed ? "indexed colour"
+                                       : "RGB colour";
 }
 
 // Collects the chunks of a read and checks at the end that every row came.
@@ -102,7 +104,7 @@ class NetpbmSink : public CountingSink<ImageSink> {
             if (info.channels == 4) Lose("alpha is left out: a PPM file cannot hold it");
             return 3;
         }
-        if (info.colorMode == kModeGrey) return 1;
+        if (info.colorMode == kColorModeGrey) return 1;
         if (kind_ == FileKind::kPgm) {
             Fail(std::string("a PGM file holds grey images only; this one is ") +
                  ModeName(info.colorMode) + " (write a .png, .pam or .ppm)");
@@ -161,7 +163,7 @@ class PngSink : public CountingSink<ImageSink> {
             return;
         }
         std::vector<uint8_t> palette;
-        if (info_.colorMode == kModeIndexed) {
+        if (info_.colorMode == kColorModeIndexed) {
             for (int v = 0; v < 256; ++v) {
                 palette.insert(palette.end(), {info_.red[v], info_.green[v], info_.blue[v]});
             }

@@ -38,7 +38,9 @@ class PngSource : public ImageSource {
         info.rows = int16_t(decoder_.height());
         info.columns = int16_t(decoder_.width());
         info.channels = uint16_t(decoder_.channels());
-        colorMode = decoder_.grey() ? kModeGrey : decoder_.indexed() ? kModeIndexed : kModeRgb;
+        colorMode = decoder_.grey()      ? kColorModeGrey
+                    : decoder_.indexed() ? kColorModeIndexed
+                                         : kColorModeRgb;
         if (decoder_.passes() > 1) Deinterlace(spoolDirectory, progress);
     }
     void Row(int row, uint8_t* pixels) override {
@@ -203,7 +205,7 @@ class NetpbmSource : public ImageSource {
         info.rows = int16_t(header.height);
         info.columns = int16_t(header.width);
         info.channels = uint16_t(depth_ == 2 || depth_ == 4 ? 4 : 3);
-        colorMode = depth_ <= 2 ? kModeGrey : kModeRgb;
+        colorMode = depth_ <= 2 ? kColorModeGrey : kColorModeRgb;
     }
     void Row(int row, uint8_t* pixels) override {
         if (failed()) return;

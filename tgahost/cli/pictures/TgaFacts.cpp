@@ -1,43 +1,23 @@
 #include "tgahost/cli/pictures/TgaFacts.h"
 
-#include <cstring>
-
 namespace tgahost::cli {
-namespace {
 
-constexpr int kHeaderSize = 18;
-constexpr int kHeaderImageType = 2;
-constexpr int kHeaderEntryBits = 7;
-constexpr int kHeaderPixelDepth = 16;
-constexpr int kHeaderDescriptor = 17;
-
-constexpr size_t kRecordSize = 54;
-constexpr int kRecordFooterOffset = 24;  // 0xFFFFFFFF without footer
-constexpr int kRecordSignature = 48;     // "Vopt" in reading order
-constexpr uint32_t kNoOffset = 0xFFFFFFFF;
-
-}  // namespace
-
-std::optional<TgaHeader> ReadTgaHeader(sys::File file) {
-    uint8_t bytes[kHeaderSize];
-    if (sys::ReadAt(file, bytes, sizeof bytes, 0) != int64_t(sizeof bytes)) return std::nullopt;
-    TgaHeader header;
-    header.imageType = bytes[kHeaderImageType];
-    header.mapEntryBits = bytes[kHeaderEntryBits];
-    header.pixelDepth = bytes[kHeaderPixelDepth];
-    header.descriptor = bytes[kHeaderDescriptor];
-    return header;
+std::vector<uint8_t> ReadUpTo(sys::File file, size_t size, uint64_t offset) {
+    std::vector<uint8_t> bytes(size);
+    size_t got = 0;
+    while (got < size) {
+        int64_t moved = sys::ReadAt(file, bytes.data() + got, size - got, offset + got);
+        if (moved <= 0) break;
+        got += size_t(moved);
+    }
+    bytes.resize(got);
+    return bytes;
 }
 
-std::optional<InfoRecordFacts> ReadInfoRecord(const std::vector<uint8_t>& record) {
-    if (record.size() != kRecordSize) return std::nullopt;
-    if (std::memcmp(record.data() + kRecordSignature, "Vopt", 4) != 0) return std::nullopt;
-    uint32_t footerOffset = 0;
-    for (int i = 3; i >= 0; --i)
-        footerOffset = footerOffset << 8 | record[kRecordFooterOffset + i];
-    InfoRecordFacts facts;
-    facts.hasFooter = footerOffset != kNoOffset;
-    return facts;
+std::optional<TgaHeader> ReadTgaHeader(sys::File file) {
+    std::vector<uint8_t> bytes = ReadUpTo(file, tga_header::kSize, 0);
+    if (bytes.size() != tga_header::kSize) return std::nullopt;
+    return DecodeTgaHeader(bytes.data());
 }
 
 }  // namespace tgahost::cli

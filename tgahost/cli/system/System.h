@@ -21,6 +21,9 @@ extern const char* const kPluginFileName;
 std::string LastError();
 
 File OpenToRead(const std::string& path);
+// What `path` names, without opening it: kOther is a pipe, a device or a socket.
+enum class PathKind { kNothing, kFile, kDirectory, kOther };
+PathKind KindAt(const std::string& path);
 // A new file, readable and writable, named `stem` plus a unique ending; the name in `path`.
 File CreateUnique(const std::string& stem, std::string* path);
 // A new file in `directory` with no name left in it: it is gone once closed, or the program ends.
@@ -60,8 +63,13 @@ void SimulateFullDisk(bool full);
 
 // The directory of the running program, ending in a separator; empty when unknown.
 std::string ProgramDirectory();
-// Whether standard error is a terminal that follows the escapes that redraw a line.
+// Whether standard error is a terminal, on which a line is redrawn after a carriage return.
 bool ErrorsGoToTerminal();
+// Whether that terminal clears the rest of a line on the escape ESC [ K rather than show it as
+// text; where it does not, a line is cleared with spaces.
+bool ErrorsTerminalClearsByEscape();
+// How many characters a line of that terminal holds; 0 when unknown.
+int ErrorsTerminalColumns();
 
 // What `handler` is called for: Ctrl-C, or a request to end the program (SIGTERM; closing the
 // console on Windows).

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,6 +44,13 @@ std::string LastError() {
 
 File OpenToRead(const std::string& path) {
     return open(path.c_str(), O_RDONLY);
+}
+
+PathKind KindAt(const std::string& path) {
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0) return PathKind::kNothing;
+    if (S_ISDIR(status.st_mode)) return PathKind::kDirectory;
+    return S_ISREG(status.st_mode) ? PathKind::kFile : PathKind::kOther;
 }
 
 File CreateUnique(const std::string& stem, std::string* path) {
@@ -171,6 +179,16 @@ std::string ProgramDirectory() {
 
 bool ErrorsGoToTerminal() {
     return isatty(STDERR_FILENO) == 1;
+}
+
+bool ErrorsTerminalClearsByEscape() {
+    const char* term = std::getenv("TERM");
+    return term == nullptr || std::strcmp(term, "dumb") != 0;
+}
+
+int ErrorsTerminalColumns() {
+    struct winsize size {};
+    return ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
 }
 
 void OnInterrupt(void (*handler)(Signal)) {

@@ -20,9 +20,6 @@ bool FullDisk() {
     return true;
 }
 
-// The console mode in which it follows terminal escapes, newer than these headers.
-constexpr DWORD kConsoleFollowsEscapes = 0x0004;
-
 BOOL WINAPI OnConsoleEvent(DWORD event) {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) {
         return FALSE;
@@ -102,6 +99,12 @@ std::string LastError() {
 File OpenToRead(const std::string& path) {
     return AsFile(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+PathKind KindAt(const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return PathKind::kNothing;
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? PathKind::kDirectory : PathKind::kFile;
 }
 
 File CreateUnique(const std::string& stem, std::string* path) {
@@ -226,10 +229,28 @@ std::string ProgramDirectory() {
 }
 
 bool ErrorsGoToTerminal() {
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+}
+
+bool ErrorsTerminalClearsByEscape() {
     HANDLE errors = GetStdHandle(STD_ERROR_HANDLE);
     DWORD mode = 0;
     if (!GetConsoleMode(errors, &mode)) return false;
-    return SetConsoleMode(errors, mode | kConsoleFollowsEscapes) != 0;
+    // Consoles before Windows 10 refuse the mode.
+    if ((mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) == 0 &&
+        !SetConsoleMode(errors, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) {
+        return false;
+    }
+    // Wine's console takes the mode but shows the escapes as text.
+    HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    return ntdll == nullptr || GetProcAddress(ntdll, "wine_get_version") == nullptr;
+}
+
+int ErrorsTerminalColumns() {
+    CONSOLE_SCREEN_BUFFER_INFO screen{};
+    if (!GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &screen)) return 0;
+    return screen.srWindow.Right - screen.srWindow.Left + 1;
 }
 
 void OnInterrupt(void (*handler)(Signal)) {

@@ -1,0 +1,35 @@
+// Why a TGA input cannot be read, in words: what the host can tell alone before it asks the
+// plug-in, and after a refusal the rule of the format that the file breaks. `info` and
+// `convert` both say it this way.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "tgahost/cli/system/System.h"
+
+namespace tgahost::cli {
+
+struct Refusal {
+    std::string words;            // "width 30001 is more than 30000"
+    std::optional<int16_t> code;  // the plug-in's result, when it was asked
+    // The words, then the code: "width 30001 is more than 30000 (-30501)".
+    std::string Text() const;
+};
+
+// Before the plug-in is asked: "is a directory", "is a pipe or a device, ...", "is empty", "is a
+// PNG file, not TGA" (and the other picture files recognised by their first bytes); nothing when
+// none of these holds or the file cannot be opened, which the caller reports in its own words.
+std::optional<Refusal> RefuseBeforeReading(const std::string& path);
+
+// After the plug-in refused the open file with `code`: the first rule of the reader that the
+// file breaks, when that rule gives the same code; else the code's meaning.
+Refusal ExplainRefusal(sys::File file, int16_t code);
+
+// The two as convert uses them; both throw std::runtime_error "PATH: WORDS (CODE)".
+void CheckTgaInput(const std::string& path);
+// Nothing for a result of 0; Cancelled after Ctrl-C.
+void CheckTgaRead(int16_t result, const std::string& path, sys::File file);
+
+}  // namespace tgahost::cli
