@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "tgahost/cli/pictures/Images.h"
-#include "tgahost/cli/system/Interrupt.h"
 #include "tgahost/cli/pictures/PngCodec.h"
 #include "tgahost/cli/pictures/RowConvert.h"
+#include "tgahost/cli/system/Interrupt.h"
 
 namespace tgahost::cli {
 namespace {
@@ -243,10 +243,14 @@ class NetpbmSource : public ImageSource {
 
 }  // namespace
 
-std::unique_ptr<ImageSource> OpenPictureSource(FileKind kind, const std::string& path,
-                                               const std::string& spoolDirectory,
-                                               ProgressBar& progress) {
-    if (kind == FileKind::kPng) return std::make_unique<PngSource>(path, spoolDirectory, progress);
+std::unique_ptr<ImageSource> MakePngSource(FileKind, const std::string& path,
+                                           const std::string& spoolDirectory,
+                                           ProgressBar& progress) {
+    return std::make_unique<PngSource>(path, spoolDirectory, progress);
+}
+
+std::unique_ptr<ImageSource> MakeNetpbmSource(FileKind, const std::string& path, const std::string&,
+                                              ProgressBar&) {
     return std::make_unique<NetpbmSource>(path);
 }
 
