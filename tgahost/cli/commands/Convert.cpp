@@ -346,7 +346,8 @@ std::recursive_mutex& PluginLock() {
     return lock;
 }
 
-int SerialEntry(int16_t selector, void* record, intptr_t* dataSlot, int16_t* resultSlot) {
+int SerialEntry(int16_t selector, tga::HostFormatRecord* record, intptr_t* dataSlot,
+                int16_t* resultSlot) {
     std::lock_guard<std::recursive_mutex> hold(PluginLock());
     return pluginEntry(selector, record, dataSlot, resultSlot);
 }
