@@ -22,7 +22,8 @@ namespace {
 
 constexpr double kPeakLimitBytes = 16.0 * (1 << 20);
 constexpr uint64_t kSpareBytes = uint64_t(512) << 20;  // left free beside a file
-constexpr uint64_t kSignedFileLimit = uint64_t(1) << 31;
+// Files of 4 GiB or more are refused; every 24-bit file up to 30000 x 30000 lies below.
+constexpr uint64_t kSignedFileLimit = uint64_t(1) << 32;
 constexpr uint64_t kHeaderAndFooter = 18 + 26;
 constexpr int16_t kErrCannotRead = -30501;
 

@@ -59,6 +59,7 @@ TEST(FileLength, LargeSparseFiles) {
     const Case cases[] = {
         {"4 GiB + 5 reports 5", (int64_t(1) << 32) + 5, 0, 5},
         {"low 32 bits 0xFFFFFFFF is the failure value", (int64_t(1) << 33) - 1, kErrIo, 0},
+        {"4 GiB less one is the failure value too", (int64_t(1) << 32) - 1, kErrIo, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -67,6 +68,11 @@ TEST(FileLength, LargeSparseFiles) {
         uint32_t length = 99;
         EXPECT_EQ(tga::GetFileLength(file.handle(), &length), c.code);
         EXPECT_EQ(length, c.length);
+        // With the high part asked for, every size is told apart from a failure.
+        uint32_t high = 99;
+        EXPECT_EQ(tga::GetFileLength(file.handle(), &length, &high), 0);
+        EXPECT_EQ(length, uint32_t(c.size));
+        EXPECT_EQ(high, uint32_t(c.size >> 32));
     }
 }
 

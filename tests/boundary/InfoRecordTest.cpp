@@ -2,6 +2,9 @@
 // before every selector, and the save options read from it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "plugin/format/tga/read/InfoRecord.h"
 #include "tests/support/LoadedPlugin.h"
 
@@ -120,6 +123,48 @@ TEST_P(InfoRecord, FailedMigrationLeavesNoRecord) {
 INSTANTIATE_TEST_SUITE_P(HandleSize, InfoRecord, ::testing::Bool(), [](const auto& info) {
     return info.param ? "SizeEntry" : "MovableMemory";
 });
+
+// On a host whose handle suite has no size entry, and whose handles the system's movable
+// memory does not know, no handle's size can be found. A record signed "Vopt" is then taken as
+// a current one, so that the user's choice survives to the save; any other is replaced.
+TEST(InfoRecordOfUnknownSize, KeptWhenSignedAsOurs) {
+    Bytes chosen = FreshRecord();
+    chosen[46] = 1;   // optionsChosen
+    chosen[47] = 32;  // bitsPerPixel
+    chosen[52] = 1;   // rleCompression
+    Bytes foreign = chosen;
+    foreign[48] = 'X';
+    Bytes old = OldRecord();
+    std::copy_n("Vopt", 4, old.begin() + 52);  // signed where the 60-byte layout keeps it
+    struct Case {
+        const char* why;
+        Bytes stored;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"signed Vopt: kept as it stands", chosen, true},
+        {"another signature: replaced by a fresh record", foreign, false},
+        {"a 60-byte record is not signed at offset 48: replaced", old, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        Host host{tgatest::LoadedPlugin().entry()};
+        std::memset(host.handleSuiteBytes() + 24, 0, 8);  // no size entry
+        Instance instance;
+        void** handle = tgatest::HandleWith(host, c.stored);
+        host.block().SetPointer(field::optionsHandle, handle);
+        const int made = host.newHandleCalls;
+        EXPECT_EQ(host.Call(instance, 0), 0);
+        EXPECT_EQ(host.Call(instance, 0), 0) << "and again before the next selector";
+        void** after = host.block().GetPointer<void*>(field::optionsHandle);
+        ASSERT_NE(after, nullptr);
+        // The instance's block, and a fresh record once when the stored one is replaced: the
+        // fresh one is signed, so the second call keeps it.
+        EXPECT_EQ(host.newHandleCalls - made, c.kept ? 1 : 2);
+        EXPECT_EQ(tgatest::HandleBytes(host, after), c.kept ? c.stored : FreshRecord());
+        tgatest::ExpectNothingLeft(host, instance);
+    }
+}
 
 TEST(SaveOptions, DepthAndCompressionFromTheRecord) {
     struct Case {

@@ -128,13 +128,11 @@ TEST(Refusal, TheRuleTheFileBreaksWithThePluginsCode) {
          "colour-map entries of 8 bits are not supported (-30501)"},
         {"entries of 0 bits", TgaBuilder().Type(1).Depth(8).Map(0, 3, 0, {}).Pixels({0}).Build(),
          "the colour map's entries have 0 bits (-30501)"},
-        {"a negative first index", TgaBuilder().Type(1).Depth(8).Map(-1, 3, 24, map3).Build(),
-         "the colour map's first index -1 is negative (-30501)"},
         {"no entries", TgaBuilder().Type(1).Depth(8).Map(0, 0, 24, {}).Pixels({0}).Build(),
          "the colour map has no entries (-30501)"},
-        {"a length that reads as negative",
+        {"a length of 65535, its entries below 256 cut short",
          TgaBuilder().Type(1).Depth(8).Map(0, -1, 24, map3).Pixels({0}).Build(),
-         "the colour map's length -1 is less than 1 (-30501)"},
+         "the colour map ends at byte 28 of 786 (-30501)"},
         {"a colour map cut short", TgaBuilder().Type(1).Depth(8).Map(0, 8, 24, map3).Build(),
          "the colour map ends at byte 27 of 42 (-30501)"},
         {"pixels cut short", TgaBuilder().Size(4, 2).Pixels(Bytes(10, 1)).Build(),
@@ -142,20 +140,6 @@ TEST(Refusal, TheRuleTheFileBreaksWithThePluginsCode) {
         {"pixels cut short before a developer area without a profile",
          TgaBuilder().Size(4, 8).Pixels(Bytes(10, 1)).Tag(5, {9, 9}).Build(),
          "the pixel data ends at byte 68 of 114 (-39)"},
-        {"a footer without its '.'",
-         TgaBuilder().Pixels({1, 2, 3}).Footer().Patch(-2, {'x'}).Build(),
-         "the footer's signature is not followed by '.' (-30501)"},
-        {"a developer directory past the end",
-         TgaBuilder().Pixels({1, 2, 3}).Footer().PatchU32(-22, 5000).Build(),
-         "the developer directory at byte 5000 lies past the end of the file (-30501)"},
-        {"a profile past the end",
-         TgaBuilder()
-             .Pixels({1, 2, 3})
-             .Tag(20, {1, 2, 3, 4})
-             .Patch(-26 - 4 - 4, {0xFF, 0, 0, 0})
-             .Build(),
-         "the ICC profile (developer tag 20) of 255 bytes at byte 33 lies past the end of the file "
-         "(-30501)"},
         {"run-length pixels cut short: the code's meaning",
          TgaBuilder().Type(10).Size(4, 1).Pixels({0x83}).Build(),
          "the pixel data ends before the image is complete (-19)"},
@@ -168,6 +152,26 @@ TEST(Refusal, TheRuleTheFileBreaksWithThePluginsCode) {
     }
     ASSERT_TRUE(dir.Write("good.tga", TgaBuilder().Pixels({1, 2, 3}).Build()));
     EXPECT_EQ(RefusalOf(dir, "good.tga"), "") << "a readable file is read";
+    const Case readable[] = {
+        {"a first index of 65535: no entry is read",
+         TgaBuilder().Type(1).Depth(8).Map(-1, 3, 24, map3).Pixels({0}).Build(), ""},
+        {"a footer without its '.' is no footer",
+         TgaBuilder().Pixels({1, 2, 3}).Footer().Patch(-2, {'x'}).Build(), ""},
+        {"a developer directory past the end: no profile",
+         TgaBuilder().Pixels({1, 2, 3}).Footer().PatchU32(-22, 5000).Build(), ""},
+        {"a profile past the end: none",
+         TgaBuilder()
+             .Pixels({1, 2, 3})
+             .Tag(20, {1, 2, 3, 4})
+             .Patch(-26 - 4 - 4, {0xFF, 0, 0, 0})
+             .Build(),
+         ""},
+    };
+    for (const Case& c : readable) {
+        SCOPED_TRACE(c.why);
+        ASSERT_TRUE(dir.Write("in.tga", c.file));
+        EXPECT_EQ(RefusalOf(dir, "in.tga"), "");
+    }
 }
 
 TEST(VersionResource, ThePluginsAsTheHostReadsIt) {

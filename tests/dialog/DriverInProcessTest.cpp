@@ -25,7 +25,7 @@ constexpr size_t kOptionsChosen = 46;
 constexpr size_t kBitsPerPixel = 47;
 constexpr size_t kRleCompression = 52;
 
-auto* const kCoreEntry = reinterpret_cast<tgahost::FilterMainProc>(&FilterMain);
+const tgahost::FilterMainProc kCoreEntry = &FilterMain;
 
 class InProcess : public ::testing::Test {
   protected:
@@ -51,22 +51,30 @@ class InProcess : public ::testing::Test {
     }
 };
 
-// Without options-prepare before it, options-start writes the choice into the info record of
-// the current call.
-TEST_F(InProcess, NoKeptRecordWritesIntoTheCurrentOne) {
+// Options-start writes the choice into the info record of the current call, whatever record
+// the module kept at the latest prepare.
+TEST_F(InProcess, TheChoiceGoesIntoTheCurrentRecord) {
+    enum class Kept { kNone, kWithoutInfoRecord, kAnotherDocuments };
     struct Case {
         const char* reason;
-        bool keptRecordWithoutHandle;
+        Kept kept;
     } cases[] = {
-        {"no record kept at all", false},
-        {"the kept record holds no info record", true},
+        {"no record kept at all", Kept::kNone},
+        {"the kept record holds no info record", Kept::kWithoutInfoRecord},
+        {"the kept record is another document's, with its own info record",
+         Kept::kAnotherDocuments},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reason);
         alignas(8) tgahost::ParamBlock kept;
-        tga::savedRecord = c.keptRecordWithoutHandle
-                               ? reinterpret_cast<tga::HostFormatRecord*>(kept.data())
-                               : nullptr;
+        const std::vector<uint8_t> othersRecord(54, 0x33);
+        void** othersHandle = nullptr;
+        if (c.kept == Kept::kAnotherDocuments) {
+            othersHandle = tgatest::HandleWith(host, othersRecord);
+            kept.SetPointer(field::optionsHandle, othersHandle);
+        }
+        tga::savedRecord =
+            c.kept == Kept::kNone ? nullptr : reinterpret_cast<tga::HostFormatRecord*>(kept.data());
         tgahost::ScriptedSupplier supplier({{"32 bits/pixel"}, {"rle", true}}, true);
         tgahost::UiSuite suite(host, &supplier);
         EXPECT_EQ(host.Call(instance, 6), 0);
@@ -75,6 +83,10 @@ TEST_F(InProcess, NoKeptRecordWritesIntoTheCurrentOne) {
         EXPECT_EQ(record[kBitsPerPixel], 32);
         EXPECT_EQ(record[kRleCompression], 1);
         EXPECT_EQ(record[kOptionsChosen], 1);
+        if (othersHandle != nullptr) {
+            EXPECT_EQ(tgatest::HandleBytes(host, othersHandle), othersRecord);
+            host.DisposeHandle(othersHandle);
+        }
         host.DisposeHandle(host.block().GetPointer<void*>(field::optionsHandle));
         host.block().SetPointer(field::optionsHandle, nullptr);
     }

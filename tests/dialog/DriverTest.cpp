@@ -2,7 +2,9 @@
 // choice in the info record, the host callback, and every way the dialog can fail.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -12,8 +14,11 @@
 #include "platform/kry/ThrowError.h"
 #include "platform/kry/UI_Controls.h"
 #include "tests/support/LoadedPlugin.h"
+#include "tests/support/TempFile.h"
+#include "tgahost/kit/Read.h"
 #include "tgahost/kit/Suppliers.h"
 #include "tgahost/kit/UiSuite.h"
+#include "tgahost/kit/Write.h"
 
 namespace {
 
@@ -272,6 +277,80 @@ TEST(OptionsDriver, PresetDialogRecordAndHost) {
         }
         EXPECT_EQ(options.callbackValues, c.callbackValues);
         EXPECT_EQ(options.host.block().Get(field::pixels), 0u);
+    }
+}
+
+// On a host whose handle suite has no size entry and whose handles the system's movable memory
+// does not know, the record that holds the choice is kept through every selector up to the save.
+TEST(OptionsDriver, TheChoiceReachesTheSaveWhenHandleSizesAreUnknown) {
+    Host host{tgatest::LoadedPlugin().entry()};
+    std::memset(host.handleSuiteBytes() + 24, 0, 8);  // no size entry
+    Instance instance;
+    ScriptedSupplier supplier({{"32 bits/pixel"}, {"rle", true}}, true);
+    {
+        tgahost::UiSuite suite(host, &supplier);
+        host.block().Set(field::colorMode, 3);
+        host.block().Set(field::imageChannels, 3);
+        ASSERT_EQ(host.Run(instance, {5, 6}), 0);
+    }
+    struct Grey : tgahost::RowSource {
+        void Row(int row, uint8_t* pixels) override { std::memset(pixels, row * 50, 2 * 3); }
+    } source;
+    tgatest::TempFile file;
+    ASSERT_EQ(tgahost::WriteImage(host, instance, file.handle(), {2, 2, 3}, source), 0);
+    std::vector<uint8_t> written = file.Contents();
+    ASSERT_GE(written.size(), 18u);
+    EXPECT_EQ(written[2], 10) << "run-length encoded, as chosen";
+    EXPECT_EQ(written[16], 32) << "32 bits a pixel, as chosen";
+    tgatest::ExpectNothingLeft(host, instance);
+}
+
+// The choice goes into the record of the call whose options step runs, whatever another
+// document did between its options-prepare and the dialog: read a file (and so became the
+// record kept at prepare), or was closed.
+TEST(OptionsDriver, TheChoiceGoesIntoTheCurrentDocument) {
+    struct Case {
+        const char* reason;
+        bool closeTheOther;
+    } cases[] = {
+        {"another document read between options-prepare and the dialog", false},
+        {"that document closed before the dialog", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        OptionsHost options(kZvkc, true, Record{24, 0});
+        options.host.block().Set(field::colorMode, 3);
+        options.host.block().Set(field::imageChannels, 3);
+        ASSERT_EQ(options.host.Call(options.instance, 5), 0);
+
+        auto other = std::make_unique<Host>(tgatest::LoadedPlugin().entry());
+        Instance otherInstance;
+        tgatest::TempFile file({0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 24, 0x20, 1, 2, 3});
+        struct Discard : tgahost::RowSink {
+            void Chunk(int, int, const uint8_t*, size_t) override {}
+        } sink;
+        ASSERT_EQ(tgahost::ReadImage(*other, otherInstance, file.handle(), sink), 0);
+        const std::vector<uint8_t> otherRecord =
+            tgatest::HandleBytes(*other, other->block().GetPointer<void*>(field::optionsHandle));
+        if (c.closeTheOther) {
+            tgatest::ExpectNothingLeft(*other, otherInstance);
+            other.reset();
+        }
+
+        ScriptedSupplier supplier({{"32 bits/pixel"}, {"rle", true}}, true);
+        {
+            tgahost::UiSuite suite(options.host, &supplier);
+            EXPECT_EQ(options.host.Call(options.instance, 6), 0);
+        }
+        EXPECT_EQ(options.RecordAfter(), RecordBytes({32, 1, 1}));
+        EXPECT_EQ(options.callbackValues, (std::vector<uint64_t>{32})) << "the depth stored";
+        if (other) {
+            EXPECT_EQ(tgatest::HandleBytes(*other,
+                                           other->block().GetPointer<void*>(field::optionsHandle)),
+                      otherRecord)
+                << "the other document's record is untouched";
+            tgatest::ExpectNothingLeft(*other, otherInstance);
+        }
     }
 }
 

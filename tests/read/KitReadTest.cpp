@@ -27,8 +27,7 @@ uint8_t profileBytes[3] = {7, 8, 9};
 void* profileMaster = profileBytes;
 int continues = 0;
 
-int StandIn(int16_t selector, void* block, intptr_t*, int16_t* result) {
-    auto* record = static_cast<tga::HostFormatRecord*>(block);
+int StandIn(int16_t selector, tga::HostFormatRecord* record, intptr_t*, int16_t* result) {
     script.selectors.push_back(selector);
     *result = 0;
     switch (selector) {

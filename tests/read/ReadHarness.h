@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <utility>
@@ -51,6 +52,47 @@ class ImageSink : public tgahost::RowSink {
     tgahost::Host& host_;
 };
 
+// The host's buffer suite with two entries of the test's own in front of the host's: each call
+// is passed on, the sizes asked for are noted, and the n-th lock (1 = the first) can be made to
+// give null, as a host whose lock fails does. One at a time: the entries are plain functions.
+class BufferSuiteSpy {
+  public:
+    BufferSuiteSpy(tgahost::Host& host, int nullLockAt) {
+        uint8_t* suite = host.bufferSuiteBytes();
+        std::memcpy(&allocate_, suite + kAllocateSlot, sizeof allocate_);
+        std::memcpy(&lock_, suite + kLockSlot, sizeof lock_);
+        const Allocate allocate = &NoteAllocate;
+        const Lock lock = &MaybeNullLock;
+        std::memcpy(suite + kAllocateSlot, &allocate, sizeof allocate);
+        std::memcpy(suite + kLockSlot, &lock, sizeof lock);
+        sizes_.clear();
+        locks_ = 0;
+        nullLockAt_ = nullLockAt;
+    }
+    const std::vector<int64_t>& sizes() const { return sizes_; }
+
+  private:
+    using Allocate = int16_t (*)(int64_t size, tga::HostBufferRecord** id);
+    using Lock = void* (*)(tga::HostBufferRecord* id, uint8_t flag);
+    static constexpr size_t kLockSlot = 16;
+    static constexpr size_t kAllocateSlot = 56;
+
+    static int16_t NoteAllocate(int64_t size, tga::HostBufferRecord** id) {
+        sizes_.push_back(size);
+        return allocate_(size, id);
+    }
+    static void* MaybeNullLock(tga::HostBufferRecord* id, uint8_t flag) {
+        void* address = lock_(id, flag);
+        return ++locks_ == nullLockAt_ ? nullptr : address;
+    }
+
+    static inline Allocate allocate_ = nullptr;
+    static inline Lock lock_ = nullptr;
+    static inline std::vector<int64_t> sizes_;
+    static inline int locks_ = 0;
+    static inline int nullLockAt_ = 0;
+};
+
 struct ReadOutcome {
     int16_t code = 0;
     tgahost::ReadInfo info;
@@ -59,7 +101,8 @@ struct ReadOutcome {
     std::vector<std::pair<int32_t, int32_t>> progress;
     tgahost::ParamBlock afterStart, afterFirstChunk;
     int newHandleCalls = 0;
-    size_t liveHandles = 0;  // after the host dropped the instance and the options handle
+    std::vector<int64_t> allocations;  // the buffer sizes asked for, in order
+    size_t liveHandles = 0;            // after the host dropped the instance and the options handle
     size_t liveBuffers = 0;
 };
 
@@ -69,6 +112,7 @@ struct ReadSetup {
     bool nullProcedures = false;  // no abort test and no progress display in the record
     int abortAtCall = 0;          // the n-th abort test (1 = the first) asks to stop
     int paletteFill = -1;         // the host's palette bytes before the read, when 0 to 255
+    int nullLockAt = 0;           // the n-th buffer lock (1 = the first) gives null
 };
 
 inline ReadOutcome ReadThroughHost(const TempFile& temp, const ReadSetup& setup = {}) {
@@ -89,6 +133,7 @@ inline ReadOutcome ReadThroughHost(const TempFile& temp, const ReadSetup& setup 
         };
     }
     host.InstallProcedures();
+    BufferSuiteSpy spy(host, setup.nullLockAt);
     tgahost::Instance instance;
     ImageSink sink(host);
     outcome.code = tgahost::ReadImage(host, instance, temp.handle(), sink, &outcome.info);
@@ -97,6 +142,7 @@ inline ReadOutcome ReadThroughHost(const TempFile& temp, const ReadSetup& setup 
     outcome.afterStart = sink.afterStart;
     outcome.afterFirstChunk = sink.afterFirstChunk;
     outcome.newHandleCalls = host.newHandleCalls;
+    outcome.allocations = spy.sizes();
     void** options = host.block().GetPointer<void*>(tgahost::field::optionsHandle);
     if (options != nullptr) host.DisposeHandle(options);
     host.Release(instance);

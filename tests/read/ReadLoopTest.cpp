@@ -2,8 +2,10 @@
 // progress and abort, run-length packets across rows, and the codes of data cut short.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
+#include "plugin/format/tga/read/TgaLayout.h"
 #include "tests/read/ReadHarness.h"
 
 namespace {
@@ -123,8 +125,11 @@ TEST(ReadLoop, EveryKindOrientationAndCompression) {
                         {"top-left", kTopLeft},
                         {"bottom-right", kBottomRight},
                         {"top-right", kTopRight}};
-    // The large size puts rows across read-buffer fills and the image over several chunks.
-    const struct { int width, height; } sizes[] = {{3, 2}, {1001, 60}};
+    // The large size puts rows across read-buffer fills (the rows are no divisor of the read
+    // buffer) and, with pixels of 1 byte in the host, the image over more than two chunks.
+    const int wide = 1001;
+    const int tall = int(std::max(2 * tga::kChunkTarget, 4 * tga::kReadBufferSize) / wide + 2);
+    const struct { int width, height; } sizes[] = {{3, 2}, {wide, tall}};
     uint32_t variant = 1;
     for (const auto& kind : kinds) {
         for (const auto& orientation : orientations) {
@@ -138,6 +143,12 @@ TEST(ReadLoop, EveryKindOrientationAndCompression) {
                     ReadOutcome outcome = ReadThroughHost(picture.file);
                     ASSERT_EQ(outcome.code, 0);
                     EXPECT_TRUE(outcome.image == picture.expected);
+                    if (size.height == tall) {
+                        EXPECT_GT(outcome.chunks.size(), 2u);
+                        const size_t map = kind.kind == Kind::kMapped ? 3 * 256 : 0;
+                        EXPECT_GT(picture.file.size() - 18 - map, 2 * tga::kReadBufferSize)
+                            << "the pixel data take more than two fills";
+                    }
                     if (kind.kind == Kind::kMapped) {
                         for (int position = 0; position < 256; ++position) {
                             ASSERT_EQ(outcome.info.red[position], picture.palette[3 * position]);
@@ -256,43 +267,80 @@ TEST(ReadLoop, RunsCarryOverRows) {
         EXPECT_EQ(outcome.image, NumberedHost(expected));
     }
     {
-        SCOPED_TRACE("runs across the rows and chunks of a wide grey image: two rows a chunk");
-        Bytes pixels(30000 * 3);
+        SCOPED_TRACE("runs of 700 across the rows and chunks of a wide grey image");
+        const int width = 30000;
+        const int rowsPerChunk = std::max(1, int(tga::kChunkTarget) / width);
+        const int height = 2 * rowsPerChunk + 1;
+        Bytes pixels(size_t(width) * height);
         for (size_t i = 0; i < pixels.size(); ++i)
             pixels[i] = uint8_t(i / 700);
-        Bytes file =
-            TgaBuilder().Type(11).Depth(8).Size(30000, 3).Pixels(EncodeRle(pixels, 1)).Build();
+        Bytes file = TgaBuilder()
+                         .Type(11)
+                         .Depth(8)
+                         .Size(width, int16_t(height))
+                         .Pixels(EncodeRle(pixels, 1))
+                         .Build();
         ReadOutcome outcome = ReadThroughHost(file);
         ASSERT_EQ(outcome.code, 0);
-        EXPECT_EQ(outcome.chunks, (std::vector<std::pair<int, int>>{{0, 2}, {2, 3}}));
+        EXPECT_EQ(
+            outcome.chunks,
+            (std::vector<std::pair<int, int>>{
+                {0, rowsPerChunk}, {rowsPerChunk, 2 * rowsPerChunk}, {2 * rowsPerChunk, height}}));
         EXPECT_TRUE(outcome.image == pixels);
     }
     {
         SCOPED_TRACE("a run carried across the chunks of a narrow grey image");
+        // Just over one chunk of rows, and runs of a length that the chunk's first pixel count
+        // is no multiple of, so that a run spans the two chunks.
+        int width = 3;
+        while (int(tga::kChunkTarget) / width + 2 > 30000)
+            ++width;
+        const int height = int(tga::kChunkTarget) / width + 2;
+        const int pixelCount = width * height;
+        const int boundary = int(tga::kChunkTarget) / width * width;  // pixels of chunk 1
+        const int run = boundary % 128 != 0 ? 128 : 127;
         Bytes packets;
-        for (int i = 0; i < 3; ++i)
-            packets.insert(packets.end(), {0xFF, uint8_t(i)});
-        Bytes file = TgaBuilder().Type(11).Depth(8).Size(3, 128).Pixels(packets).Build();
+        for (int i = 0; i * run < pixelCount; ++i)
+            packets.insert(packets.end(), {uint8_t(0x80 | (run - 1)), uint8_t(i)});
+        Bytes file = TgaBuilder()
+                         .Type(11)
+                         .Depth(8)
+                         .Size(int16_t(width), int16_t(height))
+                         .Pixels(packets)
+                         .Build();
         ReadOutcome outcome = ReadThroughHost(file);
         ASSERT_EQ(outcome.code, 0);
-        for (int k = 0; k < 384; ++k)
-            ASSERT_EQ(outcome.image[size_t(k)], k / 128) << k;
+        ASSERT_GT(outcome.chunks.size(), 1u);
+        EXPECT_EQ(outcome.chunks[0].second * width, boundary);
+        for (int k = 0; k < pixelCount; ++k)
+            ASSERT_EQ(outcome.image[size_t(k)], uint8_t(k / run)) << k;
     }
 }
 
 TEST(ReadLoop, ChunkOrderProgressAndAbort) {
-    // 10000 pixels of 24 bits make rows of 30000 bytes: two rows a chunk.
+    // Rows of 30000 bytes, as many a chunk as the target holds, and three chunks: two full ones
+    // and one row.
     const int width = 10000;
+    const int n = std::max(1, int(tga::kChunkTarget) / (width * 3));
+    const int height = 2 * n + 1;
     auto file = [&](uint8_t descriptor) {
-        Bytes pixels(size_t(width) * 5 * 3);
+        Bytes pixels(size_t(width) * height * 3);
         for (size_t i = 0; i < pixels.size(); ++i)
             pixels[i] = uint8_t(i / (width * 3));
-        return TgaBuilder().Size(width, 5).Descriptor(descriptor).Pixels(pixels).Build();
+        return TgaBuilder()
+            .Size(width, int16_t(height))
+            .Descriptor(descriptor)
+            .Pixels(pixels)
+            .Build();
     };
     using Chunks = std::vector<std::pair<int, int>>;
     using Progress = std::vector<std::pair<int32_t, int32_t>>;
-    const Progress perRow = {{1, 5}, {2, 5}, {3, 5}, {4, 5}, {5, 5}};
-    const Progress perChunk = {{2, 5}, {4, 5}, {5, 5}};
+    Progress perRow;
+    for (int row = 1; row <= height; ++row)
+        perRow.emplace_back(row, height);
+    const Progress perChunk = {{n, height}, {2 * n, height}, {height, height}};
+    const Chunks topDown = {{0, n}, {n, 2 * n}, {2 * n, height}};
+    const Chunks bottomUp = {{height - n, height}, {1, height - n}, {0, 1}};
     struct Case {
         const char* why;
         uint8_t descriptor;
@@ -302,19 +350,24 @@ TEST(ReadLoop, ChunkOrderProgressAndAbort) {
         Progress progress;
     };
     const Case cases[] = {
-        {"top to bottom, direct", kTopLeft, 0, 0, {{0, 2}, {2, 4}, {4, 5}}, perChunk},
-        {"bottom to top, direct", kBottomLeft, 0, 0, {{3, 5}, {1, 3}, {0, 1}}, perChunk},
-        {"right to left goes row by row", kTopRight, 0, 0, {{0, 2}, {2, 4}, {4, 5}}, perRow},
-        {"bottom to top, right to left", kBottomRight, 0, 0, {{3, 5}, {1, 3}, {0, 1}}, perRow},
+        {"top to bottom, direct", kTopLeft, 0, 0, topDown, perChunk},
+        {"bottom to top, direct", kBottomLeft, 0, 0, bottomUp, perChunk},
+        {"right to left goes row by row", kTopRight, 0, 0, topDown, perRow},
+        {"bottom to top, right to left", kBottomRight, 0, 0, bottomUp, perRow},
         {"abort before the first row", kTopRight, 1, kErrUserCanceled, {}, {}},
-        {"abort before the second row", kTopRight, 2, kErrUserCanceled, {}, {{1, 5}}},
-        {"abort after the first direct chunk", kTopLeft, 1, kErrUserCanceled, {}, {{2, 5}}},
+        {"abort before the second row, inside the first chunk unless it holds one row",
+         kTopRight,
+         2,
+         kErrUserCanceled,
+         n > 1 ? Chunks{} : Chunks{{0, 1}},
+         {{1, height}}},
+        {"abort after the first direct chunk", kTopLeft, 1, kErrUserCanceled, {}, {{n, height}}},
         {"abort after the second direct chunk",
          kTopLeft,
          2,
          kErrUserCanceled,
-         {{0, 2}},
-         {{2, 5}, {4, 5}}},
+         {{0, n}},
+         {{n, height}, {2 * n, height}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -324,9 +377,9 @@ TEST(ReadLoop, ChunkOrderProgressAndAbort) {
         EXPECT_EQ(outcome.progress, c.progress);
         EXPECT_EQ(outcome.liveBuffers, 0u);
         if (c.code == 0) {
-            for (int row = 0; row < 5; ++row) {
-                int stored = (c.descriptor & 0x20) ? row : 4 - row;
-                EXPECT_EQ(outcome.image[size_t(row) * width * 3], stored) << "row " << row;
+            for (int row = 0; row < height; ++row) {
+                int stored = (c.descriptor & 0x20) ? row : height - 1 - row;
+                EXPECT_EQ(outcome.image[size_t(row) * width * 3], uint8_t(stored)) << "row " << row;
             }
         }
     }

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <numeric>
 
+#include "plugin/format/tga/read/TgaLayout.h"
 #include "tests/read/ReadHarness.h"
 
 namespace {
@@ -49,8 +51,8 @@ TEST(ReadStart, WhichFilesAreTaken) {
         {"a header and no pixels: the direct path reads short", TgaBuilder().Build(), kErrEof},
         {"a 1 x 1 grey image is 19 bytes, read as a file without footer", Grey(1, 1), 0},
         {"25 bytes", Grey(7, 1), 0},
-        {"a footer whose signature is followed by another byte than '.'",
-         TgaBuilder().Pixels({1, 2, 3}).Footer().Patch(-2, {'!'}).Build(), kErrCannotRead},
+        {"a footer's signature followed by another byte than '.' makes no footer",
+         TgaBuilder().Pixels({1, 2, 3}).Footer().Patch(-2, {'!'}).Build(), 0},
         {"a footer's closing byte is not tested",
          TgaBuilder().Pixels({1, 2, 3}).Footer().Patch(-1, {'x'}).Build(), 0},
         {"a signature elsewhere than the last 26 bytes is no footer",
@@ -68,8 +70,9 @@ TEST(ReadStart, WhichFilesAreTaken) {
         {"a map whose fields give it no bytes: its seek fails",
          TgaBuilder().Type(1).Depth(8).MapType(1).MapFields(0, 4, 0).Pixels({0}).Build(),
          kErrCannotRead},
-        {"negative first index",
-         TgaBuilder().Type(1).Depth(8).Map(-1, 1, 24, {1, 2, 3}).Pixels({0}).Build(),
+        {"a first index of 65535 is no negative index: no entry is read",
+         TgaBuilder().Type(1).Depth(8).Map(-1, 1, 24, {1, 2, 3}).Pixels({0}).Build(), 0},
+        {"a map of no entries", TgaBuilder().Type(1).Depth(8).Map(0, 0, 24, {}).Pixels({0}).Build(),
          kErrCannotRead},
         {"8-bit map entries", TgaBuilder().Type(1).Depth(8).Map(0, 1, 8, {1}).Pixels({0}).Build(),
          kErrCannotRead},
@@ -84,10 +87,6 @@ TEST(ReadStart, WhichFilesAreTaken) {
          TgaBuilder().Pixels({1, 2, 3}).Build(),
          kErrBadParameters,
          {.acceptedModes = 0b0110}},
-        {"a developer directory beyond the file",
-         TgaBuilder().Pixels({1, 2, 3}).Footer().PatchU32(-22, 5000).Build(), kErrCannotRead},
-        {"a developer directory cut short",
-         TgaBuilder().Pixels({1, 2, 3}).Tag(7, {9, 9}).Patch(-40, {0x7F}).Build(), kErrCannotRead},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -97,13 +96,61 @@ TEST(ReadStart, WhichFilesAreTaken) {
     }
 }
 
-TEST(ReadStart, FilesOfTwoGigabytesOrMoreAreRefused) {
+// The writer makes files of up to 3.6 GB: they read back. The file's size, the areas its
+// footer names and the profile lie beyond 2 GiB.
+TEST(ReadStart, FilesOfUpToFourGigabytesLessOneAreRead) {
+    struct Case {
+        const char* why;
+        int64_t size;
+        bool footer;  // a footer at the end naming a directory with a profile just before it
+    };
+    const Case cases[] = {
+        {"2 GiB", int64_t(1) << 31, false},
+        {"3 GiB with a footer, a directory and a profile at its end", int64_t(3) << 30, true},
+        {"4 GiB less one byte", (int64_t(1) << 32) - 1, false},
+    };
+    const Bytes profile = {5, 6, 7};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        tgatest::TempFile file(Grey(10, 10));
+        if (!file.Resize(c.size)) GTEST_SKIP() << "no sparse files here";
+        if (c.footer) {
+            // The directory, its one entry, the profile and the footer: 2 + 10 + 3 + 26 bytes.
+            const uint32_t directory = uint32_t(c.size - 41);
+            Bytes tail = {1, 0, 20, 0};
+            for (uint32_t v : {directory + 12, uint32_t(profile.size())}) {
+                tail.insert(tail.end(),
+                            {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)});
+            }
+            tail.insert(tail.end(), profile.begin(), profile.end());
+            tail.insert(tail.end(), {0, 0, 0, 0});
+            tail.insert(tail.end(), {uint8_t(directory), uint8_t(directory >> 8),
+                                     uint8_t(directory >> 16), uint8_t(directory >> 24)});
+            const char* signature = "TRUEVISION-XFILE.";
+            tail.insert(tail.end(), signature, signature + 18);
+            ASSERT_EQ(tail.size(), 41u);
+            ASSERT_TRUE(file.WriteAt(c.size - 41, tail));
+        }
+        ReadOutcome outcome = ReadThroughHost(file);
+        ASSERT_EQ(outcome.code, 0);
+        Bytes pixels(100);
+        std::iota(pixels.begin(), pixels.end(), uint8_t(1));
+        EXPECT_EQ(outcome.image, pixels);
+        EXPECT_EQ(outcome.info.profile, c.footer ? profile : Bytes{});
+        const Bytes& r = outcome.info.optionsRecord;
+        EXPECT_EQ(U32At(r, rec::kFileSize), uint32_t(c.size));
+        EXPECT_EQ(U32At(r, rec::kFooterOffset), c.footer ? uint32_t(c.size - 26) : kNone);
+        ExpectNothingHeld(outcome);
+    }
+}
+
+TEST(ReadStart, FilesOfFourGigabytesOrMoreAreRefused) {
     struct Case {
         const char* why;
         int64_t size;
     };
     const Case cases[] = {
-        {"2 GiB reads as a negative size", int64_t(1) << 31},
+        {"4 GiB would wrap to a size below a header", int64_t(1) << 32},
         {"4 GiB + 100 would wrap to a small readable size", (int64_t(1) << 32) + 100},
     };
     for (const Case& c : cases) {
@@ -260,6 +307,17 @@ TEST(ReadStart, PixelDataEndsWhereTheNextAreaBegins) {
         {"RLE before an extension area",
          TgaBuilder().Type(10).Size(3, 1).Pixels(rle).Extension(Bytes(64, 0x00))},
         {"RLE before the footer", TgaBuilder().Type(10).Size(3, 1).Pixels(rle).Footer()},
+        {"RLE before an extension area that lies before the developer directory",
+         // Pixels at 18, the extension area at 25 (its first bytes would complete the row),
+         // the directory at 33, the footer at 45.
+         TgaBuilder()
+             .Type(10)
+             .Size(3, 1)
+             .Pixels({0x01, 1, 2, 3, 4, 5, 6, 0x00, 7, 8, 9, 'e', 'e', 'e',
+                      'e',  1, 0, 7, 0, 0, 0, 0,    0, 0, 0, 0,   0})
+             .Footer()
+             .PatchU32(-26, 25)
+             .PatchU32(-22, 33)},
         {"colour-mapped before both areas", TgaBuilder()
                                                 .Type(1)
                                                 .Depth(8)
@@ -275,6 +333,63 @@ TEST(ReadStart, PixelDataEndsWhereTheNextAreaBegins) {
         EXPECT_EQ(outcome.code, kErrReadData);
         ExpectNothingHeld(outcome);
     }
+}
+
+// The budget of pixel-data bytes runs from the pixel data to the first area after them inside
+// the file, or to the file's end; sums that pass the file never wrap into a huge budget.
+TEST(ReadStart, PixelDataBudgetNeverWraps) {
+    struct Case {
+        const char* why;
+        Bytes file;
+        int16_t code;
+        std::vector<int64_t> allocations;  // rows, read and carry buffers
+    };
+    const Bytes run = {0x81, 1, 2, 3};  // two pixels of 24 bits
+    const Case cases[] = {
+        {"an image ID past the end of a 40-byte file: no pixel data, no read buffer",
+         TgaBuilder().Type(11).Depth(8).Size(22, 1).Pixels(Bytes(22, 0x00)).Patch(0, {255}).Build(),
+         kErrReadData,
+         {22, 127 + 22}},
+        {"an extension area named past the end of the file",
+         TgaBuilder().Type(10).Size(2, 1).Pixels(run).Footer().PatchU32(-26, 5000).Build(),
+         0,
+         {6, 4, 3 * 127 + 6}},
+        {"an extension area named inside the header is no area after the pixel data",
+         TgaBuilder().Type(10).Size(2, 1).Pixels(run).Footer().PatchU32(-26, 5).Build(),
+         0,
+         {6, 4, 3 * 127 + 6}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        ReadOutcome outcome = ReadThroughHost(c.file);
+        EXPECT_EQ(outcome.code, c.code);
+        if (c.code == 0) {
+            EXPECT_EQ(outcome.image, (Bytes{3, 2, 1, 3, 2, 1}));
+        }
+        EXPECT_EQ(outcome.allocations, c.allocations);
+        ExpectNothingHeld(outcome);
+    }
+}
+
+// A footer is one only when its signature and the '.' after it match: otherwise the file has
+// no footer, and its pixel data run to its end.
+TEST(ReadStart, AFooterNeedsItsDot) {
+    Bytes file = TgaBuilder()
+                     .Type(10)
+                     .Size(2, 1)
+                     .Pixels({0x81, 1, 2, 3})
+                     .Tag(20, {9, 9})
+                     .Patch(-2, {'!'})
+                     .Build();
+    ReadOutcome outcome = ReadThroughHost(file);
+    ASSERT_EQ(outcome.code, 0);
+    EXPECT_EQ(outcome.image, (Bytes{3, 2, 1, 3, 2, 1}));
+    EXPECT_TRUE(outcome.info.profile.empty()) << "the directory it names is not read";
+    const Bytes& r = outcome.info.optionsRecord;
+    EXPECT_EQ(U32At(r, rec::kFooterOffset), kNone);
+    EXPECT_EQ(U32At(r, rec::kDeveloperDirOffset), kNone);
+    EXPECT_EQ(U32At(r, rec::kDeveloperAreaBytes), 0u);
+    EXPECT_EQ(U32At(r, rec::kImageDataBytes), file.size() - 18) << "the budget runs to the end";
 }
 
 TEST(ReadStart, SkipsTheImageIdAndMapsItDoesNotUse) {
@@ -294,6 +409,66 @@ TEST(ReadStart, SkipsTheImageIdAndMapsItDoesNotUse) {
         ReadOutcome outcome = ReadThroughHost(c.file);
         ASSERT_EQ(outcome.code, 0);
         EXPECT_EQ(outcome.image, (Bytes{3, 2, 1}));
+    }
+}
+
+// The first index and the length are unsigned 16-bit numbers: 32768 and more are large, not
+// negative, wherever a size or a position is taken from them.
+TEST(ReadStart, ColourMapFieldsAreUnsigned) {
+    struct Case {
+        const char* why;
+        Bytes file;
+        Bytes image;
+        int entriesRead;  // palette positions 255 down that hold the file's entries
+    };
+    // Entry k of a 24-bit map: blue k, green 1, red 2.
+    auto entries = [](int count) {
+        Bytes bytes;
+        for (int k = 0; k < count; ++k)
+            bytes.insert(bytes.end(), {uint8_t(k), 1, 2});
+        return bytes;
+    };
+    const Case cases[] = {
+        {"a true-colour file with a map of 65535 one-byte entries: the pixels follow it",
+         TgaBuilder().Map(0, int16_t(65535), 8, Bytes(65535, 0xEE)).Pixels({1, 2, 3}).Build(),
+         {3, 2, 1},
+         0},
+        {"a true-colour file with a map of 32768 four-byte entries",
+         TgaBuilder().Map(0, int16_t(32768), 32, Bytes(4 * 32768, 0xEE)).Pixels({1, 2, 3}).Build(),
+         {3, 2, 1},
+         0},
+        {"a colour-mapped file of 40000 entries: indexes 0 to 255 read, the rest passed over",
+         TgaBuilder()
+             .Type(1)
+             .Depth(8)
+             .Size(2, 1)
+             .Map(0, int16_t(40000), 24, entries(40000))
+             .Pixels({0, 255})
+             .Build(),
+         {255, 0},
+         256},
+        {"a first index of 40000 is above 255: no entry read, the read goes on",
+         TgaBuilder()
+             .Type(1)
+             .Depth(8)
+             .Size(2, 1)
+             .Map(int16_t(40000), 2, 24, entries(2))
+             .Pixels({0, 255})
+             .Build(),
+         {255, 0},
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        ReadOutcome outcome = ReadThroughHost(c.file, {.paletteFill = 0x5A});
+        ASSERT_EQ(outcome.code, 0);
+        EXPECT_EQ(outcome.image, c.image);
+        for (int position = 0; position < 256; ++position) {
+            int k = 255 - position;
+            bool read = k < c.entriesRead;
+            ASSERT_EQ(outcome.info.blue[position], read ? uint8_t(k) : 0x5A) << position;
+            ASSERT_EQ(outcome.info.red[position], read ? 2 : 0x5A) << position;
+        }
     }
 }
 
@@ -434,9 +609,11 @@ TEST(ReadStart, HandsTheProfileToTheHostUntilTheFirstChunk) {
     }
 }
 
-// A profile entry is checked against the file before the host is asked for its memory: a
-// small file must not make the host allocate what its directory claims.
-TEST(ReadStart, RefusesProfilesOutsideTheFile) {
+// The developer directory and the profile are optional: when they cannot be read, or a tag-20
+// entry does not lie inside the file, the image is read without a profile. That is decided
+// before the host is asked for the profile's memory, so a small file never makes it allocate
+// what its directory claims.
+TEST(ReadStart, OptionalMetadataNeverMakesAnImageUnreadable) {
     auto withEntry = [](uint32_t offset, uint32_t size) {
         // A 60-byte file whose directory, at 21, has one entry: tag 20 with 1 byte of data.
         return TgaBuilder()
@@ -451,6 +628,10 @@ TEST(ReadStart, RefusesProfilesOutsideTheFile) {
         Bytes file;
     };
     const Case cases[] = {
+        {"a developer directory beyond the file",
+         TgaBuilder().Pixels({1, 2, 3}).Footer().PatchU32(-22, 5000).Build()},
+        {"a developer directory cut short",
+         TgaBuilder().Pixels({1, 2, 3}).Tag(7, {9, 9}).Patch(-40, {0x7F}).Build()},
         {"2 GB claimed by a small file", withEntry(21, 0x7FFFFFFF)},
         {"a negative size", withEntry(21, 0xFFFFFFF0)},
         {"an offset beyond the file", withEntry(5000, 1)},
@@ -460,13 +641,27 @@ TEST(ReadStart, RefusesProfilesOutsideTheFile) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         ReadOutcome outcome = ReadThroughHost(c.file);
-        EXPECT_EQ(outcome.code, kErrCannotRead);
+        EXPECT_EQ(outcome.code, 0);
+        EXPECT_EQ(outcome.image, (Bytes{3, 2, 1}));
+        EXPECT_TRUE(outcome.info.profile.empty());
+        EXPECT_EQ(outcome.afterStart.Get(field::profileSize), 0u);
         EXPECT_EQ(outcome.newHandleCalls, 2) << "only the globals and the info record";
         ExpectNothingHeld(outcome);
     }
     ReadOutcome whole = ReadThroughHost(withEntry(0, 60));
     EXPECT_EQ(whole.code, 0) << "a profile may span the whole file";
     EXPECT_EQ(whole.info.profile.size(), 60u);
+
+    SCOPED_TRACE("run-length pixels before a directory named past the end of the file");
+    ReadOutcome rle = ReadThroughHost(TgaBuilder()
+                                          .Type(10)
+                                          .Size(2, 1)
+                                          .Pixels({0x81, 1, 2, 3})
+                                          .Footer()
+                                          .PatchU32(-22, 5000)
+                                          .Build());
+    EXPECT_EQ(rle.code, 0);
+    EXPECT_EQ(rle.image, (Bytes{3, 2, 1, 3, 2, 1}));
 }
 
 TEST(ReadStart, ChunksHoldAboutSixtyFourKilobytesOfRows) {
@@ -475,11 +670,15 @@ TEST(ReadStart, ChunksHoldAboutSixtyFourKilobytesOfRows) {
         int16_t width, height;
         int rowsPerChunk;
     };
-    const Case cases[] = {
-        {"100 x 1000 at 24 bits", 100, 1000, 218},
-        {"a row wider than the target: one row a chunk", 30000, 2, 1},
+    // 24-bit rows: 3 bytes a pixel in the host too.
+    const int narrowRows = int(tga::kChunkTarget / 300);
+    std::vector<Case> cases = {
+        {"100 wide: as many rows as fit the target", 100, int16_t(3 * narrowRows + 7), narrowRows},
         {"an image smaller than one chunk", 10, 10, 10},
     };
+    if (tga::kChunkTarget < 3 * 30000) {
+        cases.push_back({"a row wider than the target: one row a chunk", 30000, 3, 1});
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         Bytes file = TgaBuilder()
@@ -488,8 +687,12 @@ TEST(ReadStart, ChunksHoldAboutSixtyFourKilobytesOfRows) {
                          .Build();
         ReadOutcome outcome = ReadThroughHost(file);
         ASSERT_EQ(outcome.code, 0);
-        ASSERT_FALSE(outcome.chunks.empty());
-        EXPECT_EQ(outcome.chunks[0].second - outcome.chunks[0].first, c.rowsPerChunk);
+        // Every chunk is full but the last, which holds the rest.
+        std::vector<std::pair<int, int>> expected;
+        for (int top = 0; top < c.height; top += c.rowsPerChunk) {
+            expected.emplace_back(top, std::min<int>(top + c.rowsPerChunk, c.height));
+        }
+        EXPECT_EQ(outcome.chunks, expected);
     }
 }
 
@@ -499,6 +702,7 @@ TEST(ReadStart, ReportsHostMemoryFailures) {
         const char* why;
         int allocation, handle;  // which request fails, counting from 1; 0 none
         int16_t code;
+        int nullLock = 0;  // which lock gives null, counting from 1; 0 none
     };
     const Case cases[] = {
         {"the rows buffer", 1, 0, -42},
@@ -506,6 +710,9 @@ TEST(ReadStart, ReportsHostMemoryFailures) {
         {"the carry buffer", 3, 0, -44},
         {"the info record's handle", 0, 2, kErrMemFull},
         {"the profile's handle", 0, 3, kErrMemFull},
+        {"the lock of the rows buffer gives null", 0, 0, kErrMemFull, 1},
+        {"the lock of the read buffer gives null", 0, 0, kErrMemFull, 2},
+        {"the lock of the carry buffer gives null", 0, 0, kErrMemFull, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -513,9 +720,15 @@ TEST(ReadStart, ReportsHostMemoryFailures) {
         tgahost::Host host(tgatest::LoadedPlugin().entry());
         if (c.allocation) host.FailAllocateAt(c.allocation, c.code);
         if (c.handle) host.FailNewHandleAt(c.handle);
+        tgatest::BufferSuiteSpy spy(host, c.nullLock);
         tgahost::Instance instance;
-        tgatest::ImageSink sink(host);
-        EXPECT_EQ(tgahost::ReadImage(host, instance, temp.handle(), sink), c.code);
+        host.block().Set(field::fileHandle, uint64_t(temp.handle()));
+        ASSERT_EQ(host.Run(instance, {1, 2}), c.code);
+        EXPECT_EQ(host.liveBuffers(), 0u) << "everything obtained was released";
+        EXPECT_EQ(host.block().Get(field::pixels), 0u) << "no rows are offered";
+        EXPECT_EQ(host.Call(instance, 3), 0);
+        EXPECT_EQ(host.block().Get(field::pixels), 0u) << "and none delivered";
+        EXPECT_EQ(host.Call(instance, 4), 0);
         void** options = host.block().GetPointer<void*>(field::optionsHandle);
         if (options != nullptr) host.DisposeHandle(options);
         host.Release(instance);

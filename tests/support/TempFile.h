@@ -55,6 +55,14 @@ class TempFile {
     // Grows or cuts the file, keeping the position; a file grown to gigabytes is sparse, and
     // where the file system cannot make it so this fails.
     bool Resize(int64_t length) const { return os::SetLength(file_, length); }
+    // Writes bytes at an offset, growing the file as need be, and keeps the position.
+    bool WriteAt(int64_t offset, const std::vector<uint8_t>& bytes) const {
+        int64_t position = this->position();
+        bool written =
+            os::SeekTo(file_, offset) == offset && os::WriteAll(file_, bytes.data(), bytes.size());
+        Seek(position);
+        return written;
+    }
 
     // A second handle of the same file with only the access given, closed with the file: a
     // read through a write-only handle fails, and so does a write through a read-only one.

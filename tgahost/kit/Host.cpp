@@ -13,7 +13,8 @@ namespace tgahost {
 
 namespace {
 
-Host* activeHost = nullptr;
+// One for each thread: a program may drive hosts on several threads, each its own calls.
+thread_local Host* activeHost = nullptr;
 
 // Handle data start out as garbage, as a real host's do: nothing may rely on zeroed memory.
 constexpr uint8_t kFreshFill = 0xA5;
@@ -112,7 +113,7 @@ struct Trampolines {
     static void DisposeHandle(void** handle) { Host::active()->DisposeHandle(handle); }
     static int32_t HandleSize(void** handle) { return Host::active()->HandleSize(handle); }
 
-    static int16_t Allocate(int64_t size, void** id) {
+    static int16_t Allocate(int64_t size, tga::HostBufferRecord** id) {
         Host* host = Host::active();
         ++host->allocateCalls;
         if (host->failAllocateAt_ > 0 && --host->failAllocateAt_ == 0) {
@@ -123,11 +124,11 @@ struct Trampolines {
         record->data = std::make_unique<uint8_t[]>(size_t(size == 0 ? 1 : size));
         std::memset(record->data.get(), kFreshFill, size_t(size));
         record->size = size;
-        *id = record.get();
+        *id = reinterpret_cast<tga::HostBufferRecord*>(record.get());
         host->buffers_.emplace(record.get(), std::move(record));
         return 0;
     }
-    static void* Lock(void* id, uint8_t) {
+    static void* Lock(tga::HostBufferRecord* id, uint8_t) {
         Host* host = Host::active();
         ++host->lockCalls;
         auto found = host->buffers_.find(id);
@@ -137,7 +138,7 @@ struct Trampolines {
         }
         return found->second->data.get();
     }
-    static void Free(void* id) {
+    static void Free(tga::HostBufferRecord* id) {
         Host* host = Host::active();
         ++host->freeCalls;
         if (host->buffers_.erase(id) == 0) host->violations_.push_back("free of an unknown buffer");
@@ -227,7 +228,8 @@ void Host::InstallProcedures() {
 
 int16_t Host::Call(Instance& instance, int16_t selector) {
     activeHost = this;
-    entry_(selector, block_.data(), &instance.dataSlot, &instance.resultSlot);
+    entry_(selector, reinterpret_cast<tga::HostFormatRecord*>(block_.data()), &instance.dataSlot,
+           &instance.resultSlot);
     return instance.resultSlot;
 }
 

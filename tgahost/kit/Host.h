@@ -16,9 +16,17 @@
 #include "tgahost/kit/ParamBlock.h"
 #include "tgahost/kit/PropertyList.h"
 
+// The plug-in's names of the parameter block and of a buffer ID, known here by name only: the
+// kit lays out the block by byte offsets and never sees the plug-in's structures, yet the entry
+// point and the buffer suite's entries are called through pointers of their own types.
+namespace tga {
+struct HostFormatRecord;
+struct HostBufferRecord;
+}  // namespace tga
+
 namespace tgahost {
 
-using FilterMainProc = int (*)(int16_t selector, void* record, intptr_t* dataSlot,
+using FilterMainProc = int (*)(int16_t selector, tga::HostFormatRecord* record, intptr_t* dataSlot,
                                int16_t* resultSlot);
 
 // A loaded plug-in module and its entry point. As the real host does, it reads the module's

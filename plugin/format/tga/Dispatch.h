@@ -6,7 +6,8 @@
 
 namespace tga {
 
-// The record of the latest selector 1 or 5; shared by all instances.
+// The record of the latest selector 1 or 5; shared by all instances. Nothing is written through
+// it: by the time of a later selector it may be another document's record, or freed.
 extern HostFormatRecord* savedRecord;
 
 void DispatchSelector(int16_t selector, HostFormatRecord* record, TargaGlobals* globals,

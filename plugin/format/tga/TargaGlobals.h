@@ -35,8 +35,8 @@ struct TargaGlobals {
     uint8_t descriptor;
     uint8_t imageKind;  // image type without the run-length bit: 1, 2 or 3
     uint8_t colorMapType;
-    int16_t colorMapFirst;
-    int16_t colorMapLength;
+    uint16_t colorMapFirst;   // unsigned, as the format stores it
+    uint16_t colorMapLength;  // unsigned, as the format stores it
     uint8_t colorMapEntryBits;
     char footerSignature[kFooterSignatureLength + 1];
     int32_t carryCount;  // decoded bytes waiting in carryBuf

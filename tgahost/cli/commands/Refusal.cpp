@@ -16,8 +16,8 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// The reader takes the file's size as a signed 32-bit number.
-constexpr int64_t kLargestFile = 0x7FFFFFFF;
+// The reader keeps the file's size in 32 bits.
+constexpr int64_t kLargestFile = 0xFFFFFFFF;
 
 bool StartsWith(const Bytes& bytes, const char* text, size_t at = 0) {
     const size_t length = std::strlen(text);
@@ -74,59 +74,6 @@ std::string Number(int64_t value) {
     return std::to_string(value);
 }
 
-// The areas that a footer names, measured as the reader measures them: each runs to the start of
-// the next one (developer area, extension area, footer), in 32-bit sums that wrap.
-struct FooterAreas {
-    uint32_t directory = 0;       // the developer directory's offset, 0 for none
-    uint32_t developerBytes = 0;  // 0 without a developer area
-};
-
-FooterAreas MeasureFooter(int64_t size, const Bytes& footer) {
-    const uint32_t fileSize = uint32_t(size);
-    const uint32_t extension = TgaU32(footer.data() + kFooterExtensionOffset);
-    FooterAreas areas;
-    areas.directory = TgaU32(footer.data() + kFooterDeveloperOffset);
-    const uint32_t extensionBytes = extension != 0 ? fileSize - extension - kTgaFooterSize : 0;
-    areas.developerBytes =
-        areas.directory != 0 ? fileSize - areas.directory - extensionBytes - kTgaFooterSize : 0;
-    return areas;
-}
-
-// The developer directory and the profile it names, as read start scans them: up to the first
-// entry of tag 20.
-std::optional<Broken> CheckDeveloperArea(sys::File file, int64_t size, const FooterAreas& areas) {
-    if (areas.developerBytes == 0) return std::nullopt;
-    const Bytes count = ReadUpTo(file, 2, areas.directory);
-    if (count.size() != 2) {
-        return Broken{"the developer directory at byte " + Number(areas.directory) +
-                          " lies past the end of the file",
-                      kErrCannotRead};
-    }
-    const int entries = int16_t(TgaU16(count.data()));
-    if (entries <= 0) return std::nullopt;
-    const Bytes table =
-        ReadUpTo(file, size_t(entries) * kDeveloperEntrySize, uint64_t(areas.directory) + 2);
-    for (int i = 0; i < entries; ++i) {
-        const size_t at = size_t(i) * kDeveloperEntrySize;
-        if (at + kDeveloperEntrySize > table.size()) {
-            return Broken{"the developer directory's " + Number(entries) +
-                              " entries run past the end of the file",
-                          kErrCannotRead};
-        }
-        if (TgaU16(table.data() + at) != kTgaIccProfileTag) continue;
-        const uint32_t fileSize = uint32_t(size);
-        const uint32_t offset = TgaU32(table.data() + at + 2);
-        const int32_t bytes = int32_t(TgaU32(table.data() + at + 6));
-        const bool inside =
-            bytes >= 0 && offset <= fileSize && uint32_t(bytes) <= fileSize - offset;
-        if (bytes == 0 || inside) return std::nullopt;
-        return Broken{"the ICC profile (developer tag 20) of " + Number(uint32_t(bytes)) +
-                          " bytes at byte " + Number(offset) + " lies past the end of the file",
-                      kErrCannotRead};
-    }
-    return std::nullopt;
-}
-
 // What read start refuses in the header, in its order: type, size, depth, colour map.
 std::optional<Broken> CheckHeader(const TgaHeader& header) {
     if (header.colorMapType > 1) {
@@ -169,19 +116,12 @@ std::optional<Broken> CheckHeader(const TgaHeader& header) {
             break;
     }
     if (kind != kTgaKindColorMapped) return std::nullopt;
-    const int first = int16_t(header.colorMapFirst);
-    const int length = int16_t(header.colorMapLength);
+    // The first index and the length are unsigned.
+    const int first = header.colorMapFirst;
+    const int length = header.colorMapLength;
     const uint8_t bits = header.mapEntryBits;
     if (bits == 0) return Broken{"the colour map's entries have 0 bits", kErrCannotRead};
-    if (first < 0) {
-        return Broken{"the colour map's first index " + Number(first) + " is negative",
-                      kErrCannotRead};
-    }
     if (length == 0) return Broken{"the colour map has no entries", kErrCannotRead};
-    if (length < 0) {
-        return Broken{"the colour map's length " + Number(length) + " is less than 1",
-                      kErrCannotRead};
-    }
     const bool sizeTaken = bits == 15 || bits == 16 || bits == 24 || bits == 32;
     if (first < kTgaColorMapIndexes && !sizeTaken) {
         return Broken{"colour-map entries of " + Number(bits) + " bits are not supported",
@@ -196,12 +136,11 @@ std::optional<Broken> CheckHeader(const TgaHeader& header) {
 std::optional<Broken> CheckExtent(const TgaHeader& header, int64_t size) {
     const int64_t mapOffset = int64_t(tga_header::kSize) + header.idLength;
     const int64_t entryBytes = (header.mapEntryBits + 7) / 8;
-    const int64_t mapBytes =
-        header.colorMapType == 1 ? entryBytes * int16_t(header.colorMapLength) : 0;
+    const int64_t mapBytes = header.colorMapType == 1 ? entryBytes * header.colorMapLength : 0;
     if (header.kind() == kTgaKindColorMapped) {
-        const int first = int16_t(header.colorMapFirst);
-        const int64_t read = std::min<int64_t>(int16_t(header.colorMapLength),
-                                               std::max(0, kTgaColorMapIndexes - first));
+        const int first = header.colorMapFirst;
+        const int64_t read =
+            std::min<int64_t>(header.colorMapLength, std::max(0, kTgaColorMapIndexes - first));
         const int64_t mapEnd = mapOffset + read * entryBytes;
         if (mapEnd > size) {
             return Broken{"the colour map ends at byte " + Number(size) + " of " + Number(mapEnd),
@@ -226,21 +165,11 @@ std::optional<Broken> FirstBrokenRule(sys::File file) {
             kErrCannotRead};
     }
     if (size > kLargestFile) {
-        return Broken{"is 2 GiB or larger, more than the format's 32-bit size can hold",
+        return Broken{"is 4 GiB or larger, more than the format's 32-bit size can hold",
                       kErrCannotRead};
     }
-    if (size >= int64_t(kTgaFooterSize)) {
-        const Bytes footer = ReadUpTo(file, kTgaFooterSize, uint64_t(size) - kTgaFooterSize);
-        if (footer.size() != kTgaFooterSize) return std::nullopt;
-        if (StartsWith(footer, kTgaFooterSignature, kFooterSignature)) {
-            if (footer[kFooterSignature + 16] != '.') {
-                return Broken{"the footer's signature is not followed by '.'", kErrCannotRead};
-            }
-            if (auto broken = CheckDeveloperArea(file, size, MeasureFooter(size, footer))) {
-                return broken;
-            }
-        }
-    }
+    // The footer, its developer directory and the profile there are optional: a footer without
+    // its '.' is none, and an unreadable directory or profile leaves the image without one.
     std::optional<TgaHeader> header = ReadTgaHeader(file);
     if (!header) return std::nullopt;
     if (auto broken = CheckHeader(*header)) return broken;

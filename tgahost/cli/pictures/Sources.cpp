@@ -320,10 +320,14 @@ class NetpbmSource : public ImageSource {
 
 }  // namespace
 
-std::unique_ptr<ImageSource> OpenPictureSource(FileKind kind, const std::string& path,
-                                               const std::string& spoolDirectory,
-                                               ProgressBar& progress) {
-    if (kind == FileKind::kPng) return std::make_unique<PngSource>(path, spoolDirectory, progress);
+std::unique_ptr<ImageSource> MakePngSource(FileKind, const std::string& path,
+                                           const std::string& spoolDirectory,
+                                           ProgressBar& progress) {
+    return std::make_unique<PngSource>(path, spoolDirectory, progress);
+}
+
+std::unique_ptr<ImageSource> MakeNetpbmSource(FileKind, const std::string& path, const std::string&,
+                                              ProgressBar&) {
     return std::make_unique<NetpbmSource>(path);
 }
 

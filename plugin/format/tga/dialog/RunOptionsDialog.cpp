@@ -1,7 +1,6 @@
 #include <exception>
 
 #include "platform/kry/ReportException.h"
-#include "plugin/format/tga/Dispatch.h"
 #include "plugin/format/tga/dialog/DialogTargaOptions.h"
 #include "plugin/format/tga/dialog/HostUiSuite.h"
 #include "plugin/format/tga/dialog/LayoutScript.h"
@@ -16,13 +15,6 @@ constexpr int32_t kErrNoUiSuite = 13;  // raised when the host offers no UI suit
 constexpr char kScriptName[] = "tga_dialog_script";
 constexpr char kDialogName[] = "TgaOptions";  // the identifier of the script's view
 constexpr int32_t kModalResultConfirmed = 1;
-
-// The record whose info record receives the choice: the one kept at options-prepare, or the
-// current one when no options-prepare came first or the kept one holds no info record.
-HostFormatRecord* ChoiceTarget(TargaGlobals* globals) {
-    if (savedRecord != nullptr && savedRecord->optionsHandle != nullptr) return savedRecord;
-    return globals->record;
-}
 
 // Everything that may raise: the suite, the script, the dialog and its modal run. The objects
 // are destroyed in reverse order of creation, the suite given back last, on every way out.
@@ -53,9 +45,11 @@ bool ShowDialog(TargaGlobals* globals, uint32_t* channelCount, uint8_t* rleFlag)
 
     dialog.StoreChoices();
     const uint8_t bitsPerPixel = *channelCount == 2 || *channelCount == 3 ? 24 : 32;
-    HostFormatRecord* target = ChoiceTarget(globals);
-    if (target->optionsHandle == nullptr) return false;  // nowhere to keep the choice
-    TargaInfoRecord* info = InfoRecordOf(target->optionsHandle);
+    // Into the record of this call, whose options step runs: the record kept at another
+    // instance's or document's prepare may be another document's, or freed since.
+    HostFormatRecord* record = globals->record;
+    if (record->optionsHandle == nullptr) return false;  // nowhere to keep the choice
+    TargaInfoRecord* info = InfoRecordOf(record->optionsHandle);
     info->rleCompression = *rleFlag;
     info->bitsPerPixel = bitsPerPixel;
     return true;

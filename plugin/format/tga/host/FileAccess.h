@@ -16,7 +16,8 @@ inline constexpr int16_t kSeekFromCurrent = 3;
 inline constexpr uint32_t kFileFailure = 0xFFFFFFFF;
 
 // One system call each; these are the only operating-system dependent file operations.
-// The low 32 bits of the length; `high`, when given, receives the bits above them.
+// The low 32 bits of the length; `high`, when given, receives the bits above them, and low bits
+// of all ones are then a length, not a failure.
 int16_t GetFileLength(HostFileHandle file, uint32_t* length, uint32_t* high = nullptr);
 int16_t SeekFile(HostFileHandle file, int16_t mode, uint32_t offset);
 int16_t ReadExact(HostFileHandle file, uint32_t* count, void* destination);

@@ -18,11 +18,12 @@ int Descriptor(HostFileHandle file) {
 
 int16_t GetFileLength(HostFileHandle file, uint32_t* length, uint32_t* high) {
     struct stat status;
-    // Only the low 32 bits of the length count, as the Windows call without its high part.
+    // Only the low 32 bits of the length count, as the Windows call without its high part. A
+    // caller that takes the high part too can tell low bits of all ones from the failure value.
     bool known = fstat(Descriptor(file), &status) == 0;
     uint32_t answer = known ? uint32_t(status.st_size) : kFileFailure;
     if (high != nullptr) *high = known ? uint32_t(uint64_t(status.st_size) >> 32) : 0;
-    if (answer == kFileFailure) {
+    if (!known || (answer == kFileFailure && high == nullptr)) {
         *length = 0;
         return kErrIo;
     }

@@ -14,15 +14,15 @@ HANDLE Handle(HostFileHandle file) {
 }  // namespace
 
 int16_t GetFileLength(HostFileHandle file, uint32_t* length, uint32_t* high) {
-    // The low 32 bits are the answer; a length whose low bits are all ones cannot be told from
-    // the call's failure value, so it counts as a failure whatever the high part.
+    // The low 32 bits are the answer. Without the high part a length whose low bits are all ones
+    // cannot be told from the call's failure value, so it counts as a failure; with it, the
+    // system's last error tells them apart.
     DWORD upper = 0;
+    if (high != nullptr) SetLastError(NO_ERROR);
     DWORD answer = GetFileSize(Handle(file), high != nullptr ? &upper : nullptr);
-    if (high != nullptr) {
-        bool failed = answer == kFileFailure && GetLastError() != NO_ERROR;
-        *high = failed ? 0 : upper;
-    }
-    if (answer == kFileFailure) {
+    bool failed = answer == kFileFailure && (high == nullptr || GetLastError() != NO_ERROR);
+    if (high != nullptr) *high = failed ? 0 : upper;
+    if (failed) {
         *length = 0;
         return kErrIo;
     }

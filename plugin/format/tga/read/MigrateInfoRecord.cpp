@@ -1,4 +1,6 @@
 #include "plugin/format/tga/host/Buffers.h"
+#include "plugin/format/tga/host/FileAccess.h"
+#include "plugin/format/tga/host/ResultCodes.h"
 #include "plugin/format/tga/read/InfoRecord.h"
 
 namespace tga {
@@ -23,6 +25,13 @@ void CopyFrom60(const TargaInfoRecord60& old, TargaInfoRecord* info) {
     info->rleCompression = old.rleCompression;
 }
 
+// A handle whose size cannot be found: the host's handle suite has no size entry and the
+// system's movable memory does not know the handle.
+bool SizeUnknown(const HostHandleSuite* handles, int32_t size) {
+    return size == 0 && (handles == nullptr || handles->handleSize == nullptr) &&
+           lastHandleError == kErrNilHandle;
+}
+
 }  // namespace
 
 void MigrateInfoRecord(TargaGlobals* globals) {
@@ -32,6 +41,12 @@ void MigrateInfoRecord(TargaGlobals* globals) {
     HostHandleSuite* handles = record->handleSuite;
     int32_t size = QueryHandleSize(handles, record->optionsHandle);
     if (size == kInfoRecordSize) return;
+    // A record of unknown size that is signed as ours is taken as a current one, as the writer
+    // takes such handles as made: replacing it would lose the user's choice before every save.
+    if (SizeUnknown(handles, size) &&
+        SwapBytes32(InfoRecordOf(record->optionsHandle)->signature) == kInfoRecordSignature) {
+        return;
+    }
 
     if (size == kInfoRecord60Size) {
         HostHandle old = record->optionsHandle;

@@ -30,7 +30,7 @@ int16_t ParseFooter(TargaGlobals* globals) {
     }
 
     uint32_t footerOffset = fileSize - kTgaFooterSize;
-    if (SeekFile(GetFileHandle(globals->record), kSeekFromStart, footerOffset) != kNoErr) {
+    if (SeekTo(globals, footerOffset) != kNoErr) {
         globals->result = kErrCannotRead;
         return globals->result;
     }
@@ -46,13 +46,19 @@ int16_t ParseFooter(TargaGlobals* globals) {
         MarkNoFooter(globals, info);
         return globals->result;
     }
-
-    globals->hasFooter = 1;
+    // The signature and the '.' after it make a footer; without the '.' the file is one without
+    // footer, as a file of the older version of the format that happens to end so.
     uint8_t dot = ReadU8(globals);
-    if (globals->result != kNoErr || dot != kTgaFooterDot) {
+    if (globals->result != kNoErr) {
         globals->result = kErrCannotRead;
         return globals->result;
     }
+    if (dot != kTgaFooterDot) {
+        MarkNoFooter(globals, info);
+        return globals->result;
+    }
+
+    globals->hasFooter = 1;
     ReadU8(globals);  // the closing zero, whatever it holds
     if (globals->result != kNoErr) {
         globals->result = kErrCannotRead;
@@ -60,7 +66,8 @@ int16_t ParseFooter(TargaGlobals* globals) {
     }
 
     // Each area runs to the start of the next one: developer area, extension area, footer.
-    // Offsets beyond those areas wrap, as the 32-bit sums of the format do.
+    // Offsets beyond those areas wrap, as the 32-bit sums of the format do; the pixel data's
+    // budget is not taken from these sizes.
     info->footerOffset = footerOffset;
     info->extensionOffset = extensionOffset;
     info->developerDirOffset = developerDirOffset;

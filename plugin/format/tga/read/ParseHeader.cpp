@@ -6,15 +6,16 @@
 
 namespace tga {
 
-int16_t ParseHeader(TargaGlobals* globals) {
+int16_t ParseHeader(TargaGlobals* globals, HeaderFault* fault) {
     HostFormatRecord* record = globals->record;
     uint8_t bytes[kTgaHeaderSize];
-    if (SeekFile(GetFileHandle(record), kSeekFromStart, 0) != kNoErr) {
+    if (SeekTo(globals, 0) != kNoErr) {
         return globals->result = kErrCannotRead;
     }
     ReadBytes(globals, bytes, kTgaHeaderSize);
     if (globals->result != kNoErr) return globals->result = kErrCannotRead;
     const TgaHeader header = DecodeHeader(bytes);
+    *fault = ValidateHeader(header);
 
     globals->descriptor = header.descriptor;
     globals->pixelDepth = header.pixelDepth;
@@ -26,21 +27,22 @@ int16_t ParseHeader(TargaGlobals* globals) {
     globals->imageKind = ImageKindOf(header.imageType);
     globals->fileRowBytes = uint32_t(header.pixelDepth / 8) * uint16_t(header.width);
 
-    if (int16_t code = CheckImageType(header)) return globals->result = code;
+    if (!KeepsRulesUpTo(*fault, HeaderFault::kImageType)) {
+        return globals->result = ResultCodeOf(*fault);
+    }
     // The host sees the size even when it is refused.
     record->columns = header.width;
     record->rows = header.height;
-    if (int16_t code = CheckDimensions(header)) return globals->result = code;
+    if (!KeepsRulesUpTo(*fault, HeaderFault::kHeight))
+        return globals->result = ResultCodeOf(*fault);
 
     TargaInfoRecord* info = InfoRecordOf(record->optionsHandle);
     info->imageIdLength = header.idLength;
     info->colorMapOffset = kTgaHeaderSize + header.idLength;
-    // A negative length wraps, as the format's 32-bit sums do; only colour-mapped images
-    // refuse it.
-    info->colorMapBytes =
-        header.colorMapType == kTgaColorMapPresent
-            ? uint32_t((header.colorMapEntryBits + 7) / 8 * int32_t(header.colorMapLength))
-            : 0;
+    // At most 32 bytes an entry and 65535 entries: the sums below stay far inside 32 bits.
+    info->colorMapBytes = header.colorMapType == kTgaColorMapPresent
+                              ? uint32_t((header.colorMapEntryBits + 7) / 8) * header.colorMapLength
+                              : 0;
     info->imageDataOffset = kTgaHeaderSize + header.idLength + info->colorMapBytes;
     info->imageDataBytes = uint32_t(header.height) * globals->fileRowBytes;
     info->imageIdOffset = header.idLength != 0 ? kTgaHeaderSize : kNoOffset;

@@ -2,7 +2,6 @@
 #include "plugin/format/tga/host/ResultCodes.h"
 #include "plugin/format/tga/read/InfoRecord.h"
 #include "plugin/format/tga/read/ReadSteps.h"
-#include "plugin/format/tga/read/TgaHeader.h"
 #include "plugin/format/tga/read/TgaLayout.h"
 
 namespace tga {
@@ -47,14 +46,9 @@ int16_t ReadColorMap(TargaGlobals* globals) {
     const TargaInfoRecord* info = InfoRecordOf(record->optionsHandle);
     HostFileHandle file = GetFileHandle(record);
     // A map of no bytes has no offset, and the seek there fails.
-    if (SeekFile(file, kSeekFromStart, info->colorMapOffset) != kNoErr) {
+    if (SeekTo(globals, info->colorMapOffset) != kNoErr) {
         return globals->result = kErrCannotRead;
     }
-    TgaHeader map{};
-    map.colorMapFirst = globals->colorMapFirst;
-    map.colorMapLength = globals->colorMapLength;
-    map.colorMapEntryBits = globals->colorMapEntryBits;
-    if (int16_t code = CheckColorMap(map)) return globals->result = code;
     // Entries whose index would pass 255 are never read.
     int first = globals->colorMapFirst;
     int count = first < kTgaColorMapIndexes ? kTgaColorMapIndexes - first : 0;

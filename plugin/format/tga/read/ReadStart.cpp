@@ -1,3 +1,5 @@
+#include <initializer_list>
+
 #include "plugin/format/tga/host/FileAccess.h"
 #include "plugin/format/tga/host/ResultCodes.h"
 #include "plugin/format/tga/read/InfoRecord.h"
@@ -21,34 +23,48 @@ bool ProfileInsideFile(uint32_t offset, int32_t size, uint32_t fileSize) {
     return offset <= fileSize && uint32_t(size) <= fileSize - offset;
 }
 
-// Takes the first tag-20 entry of the developer directory as the profile's place.
-int16_t ScanDeveloperDirectory(TargaGlobals* globals, const TargaInfoRecord* info) {
-    HostFileHandle file = GetFileHandle(globals->record);
-    if (SeekFile(file, kSeekFromStart, info->developerDirOffset) != kNoErr) {
-        return Fail(globals, kErrCannotRead);
-    }
+// Takes the first tag-20 entry of the developer directory as the profile's place. The directory
+// and the profile are optional: a directory that cannot be read, or a first tag-20 entry that
+// does not lie inside the file, leaves the image without a profile, never unreadable.
+void FindProfile(TargaGlobals* globals, const TargaInfoRecord* info) {
+    const int16_t before = globals->result;
+    if (SeekTo(globals, info->developerDirOffset) != kNoErr) return;
     int16_t count = int16_t(ReadU16(globals));
-    if (globals->result != kNoErr) return Fail(globals, kErrCannotRead);
     // Counted in a wider number: a count of 32767 must end the loop, not wrap it.
-    for (int32_t i = 1; i <= count; ++i) {
+    for (int32_t i = 1; globals->result == kNoErr && i <= count; ++i) {
         uint16_t tag = ReadU16(globals);
         uint32_t offset = ReadU32(globals);
         int32_t size = int32_t(ReadU32(globals));
-        if (globals->result != kNoErr) return Fail(globals, kErrCannotRead);
-        if (tag != kTgaIccProfileTag) continue;
-        if (size != 0 && !ProfileInsideFile(offset, size, info->fileSize)) {
-            return Fail(globals, kErrCannotRead);
+        if (globals->result != kNoErr || tag != kTgaIccProfileTag) continue;
+        if (ProfileInsideFile(offset, size, info->fileSize)) {
+            globals->iccOffset = offset;
+            globals->iccSize = size;
         }
-        globals->iccOffset = offset;
-        globals->iccSize = size;
         break;
     }
-    return globals->result;
+    globals->result = before;  // what could not be read is left out
 }
 
-// Sets the host fields of the image kind that read start writes before its buffers; a depth the
-// kind does not take fails.
-int16_t DescribeImage(TargaGlobals* globals, TargaInfoRecord* info) {
+// The pixel data run from their offset to the first area after them inside the file (the
+// developer directory, the extension area, the footer), or to the end of the file. Summed in 64
+// bits, so that an image ID or colour map beyond the end of the file leaves no pixel data rather
+// than a budget near 4 GiB.
+uint32_t PixelDataBudget(const TargaGlobals* globals, const TargaInfoRecord* info) {
+    const uint64_t start = uint64_t(kTgaHeaderSize) + info->imageIdLength + info->colorMapBytes;
+    uint64_t end = info->fileSize;
+    if (globals->hasFooter) {
+        for (uint64_t area :
+             {info->developerDirOffset, info->extensionOffset, info->footerOffset}) {
+            if (area >= start && area < end) end = area;
+        }
+    }
+    return start < end ? uint32_t(end - start) : 0;
+}
+
+// Sets the host fields of the image kind that read start writes before its buffers; a header
+// that breaks a rule after its size (a depth the kind does not take, a colour map that cannot be
+// read) fails here.
+int16_t DescribeImage(TargaGlobals* globals, TargaInfoRecord* info, HeaderFault fault) {
     HostFormatRecord* record = globals->record;
     // A true-colour file's depth is kept as the save depth even when it is refused.
     if (globals->imageKind == kTgaKindTrueColor) {
@@ -56,10 +72,7 @@ int16_t DescribeImage(TargaGlobals* globals, TargaInfoRecord* info) {
         info->bitsPerPixel = globals->pixelDepth;
         record->colorMode = kColorModeRgb;
     }
-    if (int16_t code =
-            CheckPixelDepth(globals->imageKind, globals->pixelDepth, globals->colorMapType)) {
-        return Fail(globals, code);
-    }
+    if (fault != HeaderFault::kNone) return Fail(globals, ResultCodeOf(fault));
     switch (globals->imageKind) {
         case kTgaKindGrey:
             record->colorMode = kColorModeGrey;
@@ -81,15 +94,15 @@ int16_t DescribeImage(TargaGlobals* globals, TargaInfoRecord* info) {
     }
 }
 
-// The profile goes into its handle in pieces no larger than the read buffer.
+// The profile goes into its handle in pieces of a bounded size.
 int16_t ReadProfile(TargaGlobals* globals) {
-    if (SeekFile(GetFileHandle(globals->record), kSeekFromStart, globals->iccOffset) != kNoErr) {
+    if (SeekTo(globals, globals->iccOffset) != kNoErr) {
         return Fail(globals, kErrCannotRead);
     }
     auto* destination = static_cast<uint8_t*>(*globals->iccHandle);
     uint32_t left = uint32_t(globals->iccSize);
     while (left > 0) {
-        uint32_t piece = left < kReadBufferSize ? left : kReadBufferSize;
+        uint32_t piece = left < kProfilePieceSize ? left : kProfilePieceSize;
         ReadBytes(globals, destination, piece);
         if (globals->result != kNoErr) return Fail(globals, kErrCannotRead);
         destination += piece;
@@ -125,25 +138,19 @@ void ReadStart(TargaGlobals* globals) {
 
     uint32_t fileSizeHigh = 0;
     int16_t lengthCode = GetFileLength(GetFileHandle(record), &info->fileSize, &fileSizeHigh);
-    // A size of 2 GiB or more reads as negative; 4 GiB or more would wrap.
-    if (lengthCode != kNoErr || fileSizeHigh != 0 || int32_t(info->fileSize) < kTgaSmallestFile) {
+    // Sizes up to 4 GiB less one are read; 4 GiB or more would wrap in the 32-bit size field.
+    if (lengthCode != kNoErr || fileSizeHigh != 0 || info->fileSize < kTgaSmallestFile) {
         Fail(globals, kErrCannotRead);
         return;
     }
-    globals->bytesLeft = info->fileSize;
 
     if (ParseFooter(globals) != kNoErr) return;
-    if (globals->hasFooter) {
-        if (info->developerAreaBytes != 0 && ScanDeveloperDirectory(globals, info) != kNoErr) {
-            return;
-        }
-        globals->bytesLeft -= kTgaFooterSize + info->extensionAreaBytes + info->developerAreaBytes;
-    }
+    if (globals->hasFooter && info->developerAreaBytes != 0) FindProfile(globals, info);
 
-    if (ParseHeader(globals) != kNoErr) return;
-    globals->bytesLeft -= kTgaHeaderSize + info->imageIdLength;
-    if (DescribeImage(globals, info) != kNoErr) return;
-    globals->bytesLeft -= info->colorMapBytes;
+    HeaderFault fault = HeaderFault::kNone;
+    if (ParseHeader(globals, &fault) != kNoErr) return;
+    if (DescribeImage(globals, info, fault) != kNoErr) return;
+    globals->bytesLeft = PixelDataBudget(globals, info);
 
     if ((record->acceptedModes >> record->colorMode & 1) == 0) {
         Fail(globals, kErrBadParameters);
@@ -157,7 +164,8 @@ void ReadStart(TargaGlobals* globals) {
         globals->carrySize =
             (globals->pixelDepth / 8) * kTgaLongestCarry + int32_t(globals->fileRowBytes);
     }
-    if (uint32_t(globals->carrySize) > kReadBufferSize || globals->fileRowBytes > kReadBufferSize) {
+    if (uint32_t(globals->carrySize) > kLargestRowBytes ||
+        globals->fileRowBytes > kLargestRowBytes) {
         Fail(globals, kErrCannotRead);
         return;
     }
@@ -169,7 +177,7 @@ void ReadStart(TargaGlobals* globals) {
         return;
     }
     if (globals->iccSize != 0 && ReadProfile(globals) != kNoErr) return;
-    if (SeekFile(GetFileHandle(record), kSeekFromStart, info->imageDataOffset) != kNoErr) {
+    if (SeekTo(globals, info->imageDataOffset) != kNoErr) {
         Fail(globals, kErrCannotRead);
         return;
     }

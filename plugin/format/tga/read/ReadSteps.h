@@ -5,12 +5,18 @@
 #include <cstdint>
 
 #include "plugin/format/tga/TargaGlobals.h"
+#include "plugin/format/tga/read/TgaHeader.h"
 
 namespace tga {
 
 // Read start.
+// Moves the file to an absolute position; positions beyond 2 GiB are reached too.
+int16_t SeekTo(const TargaGlobals* globals, uint32_t offset);
 int16_t ParseFooter(TargaGlobals* globals);
-int16_t ParseHeader(TargaGlobals* globals);
+// Reads and checks the header; fails when its image type or size is refused. `fault` receives
+// the first rule it breaks, for the steps that report the later rules.
+int16_t ParseHeader(TargaGlobals* globals, HeaderFault* fault);
+// The entries of a colour map whose header fields passed the check.
 int16_t ReadColorMap(TargaGlobals* globals);
 int16_t SetUpReadBuffers(TargaGlobals* globals, int32_t rowStride);
 

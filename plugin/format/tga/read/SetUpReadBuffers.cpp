@@ -8,6 +8,11 @@ namespace {
 
 constexpr uint8_t kLockMoveable = 1;
 
+// The address of a buffer that may not have been asked for; null for none.
+uint8_t* Lock(const HostBufferSuite* buffers, HostBufferId id) {
+    return id != nullptr ? static_cast<uint8_t*>(LockBuffer(buffers, id, kLockMoveable)) : nullptr;
+}
+
 }  // namespace
 
 int16_t SetUpReadBuffers(TargaGlobals* globals, int32_t rowStride) {
@@ -40,16 +45,18 @@ int16_t SetUpReadBuffers(TargaGlobals* globals, int32_t rowStride) {
         if (globals->iccHandle == nullptr) return globals->result = kErrMemFull;
     }
 
+    // A host whose lock gives null has no memory to give: nothing is written through it, no
+    // rows are offered, and read start releases every buffer obtained.
     globals->rowBuf = static_cast<uint8_t*>(LockBuffer(buffers, globals->rowBufId, kLockMoveable));
+    globals->readBuf = Lock(buffers, globals->readBufId);
+    globals->carryBuf = Lock(buffers, globals->carryBufId);
+    if (globals->rowBuf == nullptr ||
+        (globals->readBufId != nullptr && globals->readBuf == nullptr) ||
+        (globals->carryBufId != nullptr && globals->carryBuf == nullptr)) {
+        globals->rowBuf = globals->readBuf = globals->carryBuf = nullptr;
+        return globals->result = kErrMemFull;
+    }
     record->pixels = globals->rowBuf;
-    if (globals->readBufId != nullptr) {
-        globals->readBuf =
-            static_cast<uint8_t*>(LockBuffer(buffers, globals->readBufId, kLockMoveable));
-    }
-    if (globals->carryBufId != nullptr) {
-        globals->carryBuf =
-            static_cast<uint8_t*>(LockBuffer(buffers, globals->carryBufId, kLockMoveable));
-    }
     return globals->result;
 }
 

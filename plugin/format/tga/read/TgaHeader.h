@@ -1,6 +1,6 @@
-// The 18-byte header as numbers, and the rules a readable header keeps. The rules are pure
-// functions, so they can be tried without a file; read start applies them in the order below,
-// each at its own step.
+// The 18-byte header as numbers, and the one check of the rules a readable header keeps. The
+// check is a pure function, so it can be tried without a file; read start calls it once and
+// acts on its answer at the steps where each rule's failure is reported.
 #pragma once
 
 #include <cstdint>
@@ -13,8 +13,8 @@ struct TgaHeader {
     uint8_t idLength;
     uint8_t colorMapType;
     uint8_t imageType;
-    int16_t colorMapFirst;
-    int16_t colorMapLength;
+    uint16_t colorMapFirst;   // unsigned, as the format stores it
+    uint16_t colorMapLength;  // unsigned, as the format stores it
     uint8_t colorMapEntryBits;
     int16_t width;
     int16_t height;
@@ -27,12 +27,30 @@ TgaHeader DecodeHeader(const uint8_t (&bytes)[kTgaHeaderSize]);
 // The image type less its run-length bit: 1, 2 or 3 for the types read.
 uint8_t ImageKindOf(uint8_t imageType);
 
-// Each returns 0 or the code of the first rule broken.
-int16_t CheckImageType(const TgaHeader& header);   // colour map type and image type
-int16_t CheckDimensions(const TgaHeader& header);  // width and height
-int16_t CheckPixelDepth(uint8_t imageKind, uint8_t pixelDepth, uint8_t colorMapType);
-int16_t CheckColorMap(const TgaHeader& header);  // colour-mapped images only
-// All of them in read start's order.
-int16_t ValidateHeader(const TgaHeader& header);
+// The rules, in the order they are checked; each broken rule has its own value.
+enum class HeaderFault : uint8_t {
+    kNone,
+    kColorMapType,       // a colour map type above 1
+    kImageType,          // an image type that is not 1, 2, 3, 9, 10 or 11
+    kWidth,              // a width outside 1 to 30000
+    kHeight,             // a height outside 1 to 30000
+    kPixelDepth,         // a depth that the image kind does not take
+    kNoColorMap,         // a colour-mapped image without a colour map
+    kMapWithoutBytes,    // colour-map entries of 0 bits, which have no place in the file
+    kMapWithoutEntries,  // a colour map of length 0
+    kMapEntrySize,       // an entry size other than 15, 16, 24, 32 where an entry is read
+};
+
+// The first rule that the header breaks, or kNone.
+HeaderFault ValidateHeader(const TgaHeader& header);
+
+// What the host is told of a broken rule: kErrCannotRead for a file that is no readable TGA,
+// kErrBadParameters for an image that the reader does not support; 0 for kNone.
+int16_t ResultCodeOf(HeaderFault fault);
+
+// True when the header keeps every rule up to and including `rule`.
+constexpr bool KeepsRulesUpTo(HeaderFault first, HeaderFault rule) {
+    return first == HeaderFault::kNone || first > rule;
+}
 
 }  // namespace tga

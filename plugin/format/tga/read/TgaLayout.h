@@ -11,7 +11,7 @@ inline constexpr uint32_t kTgaHeaderSize = 18;     // header at offset 0; the im
 inline constexpr uint32_t kTgaFooterSize = 26;     // the last bytes of a TGA 2.0 file
 inline constexpr uint8_t kTgaFooterDot = 0x2E;     // the byte after the footer signature
 inline constexpr uint16_t kTgaIccProfileTag = 20;  // developer tag whose data is an ICC profile
-inline constexpr int32_t kTgaSmallestFile = 18;    // a header and nothing else
+inline constexpr uint32_t kTgaSmallestFile = 18;   // a header and nothing else
 inline constexpr int16_t kTgaLargestDimension = 30000;  // widest and tallest image read
 
 // Header byte offsets; 16-bit numbers are little-endian.
@@ -51,9 +51,11 @@ inline constexpr int kTgaGreenShift = 5;
 inline constexpr uint32_t kTgaFiveBits = 0x1F;
 
 // The reader's working sizes.
-inline constexpr uint32_t kChunkTarget = 0x10000;     // host rows delivered per read-continue
-inline constexpr uint32_t kReadBufferSize = 0x20000;  // read buffer, profile pieces, row limit
-inline constexpr int32_t kResolution72 = 0x480000;    // 72 pixels per inch, 16.16 fixed point
+inline constexpr uint32_t kChunkTarget = 0x10000;       // bytes of host rows per read-continue
+inline constexpr uint32_t kReadBufferSize = 0x20000;    // most pixel-data bytes one fill reads
+inline constexpr uint32_t kProfilePieceSize = 0x20000;  // most profile bytes one file read takes
+inline constexpr uint32_t kLargestRowBytes = 0x20000;   // file row or carry buffer read at most
+inline constexpr int32_t kResolution72 = 0x480000;      // 72 pixels per inch, 16.16 fixed point
 
 // A 5-bit colour value widened to 8 bits by repeating its top bits: 0 -> 0, 16 -> 132, 31 -> 255.
 constexpr uint8_t ExpandFiveBits(uint32_t value) {

@@ -12,6 +12,17 @@ bool DimensionAccepted(int16_t value) {
     return value >= 1 && value <= kTgaLargestDimension;
 }
 
+// clang-format off
+bool DepthAccepted(uint8_t imageKind, uint8_t pixelDepth) {
+    switch (imageKind) {
+        case kTgaKindColorMapped: return pixelDepth == 8;
+        case kTgaKindTrueColor:   return pixelDepth == 16 || pixelDepth == 24 || pixelDepth == 32;
+        case kTgaKindGrey:        return pixelDepth == 8;
+        default:                  return false;
+    }
+}
+// clang-format on
+
 bool EntrySizeAccepted(uint8_t bits) {
     return bits == 15 || bits == 16 || bits == 24 || bits == 32;
 }
@@ -23,8 +34,8 @@ TgaHeader DecodeHeader(const uint8_t (&bytes)[kTgaHeaderSize]) {
     header.idLength = bytes[kHeaderIdLength];
     header.colorMapType = bytes[kHeaderColorMapType];
     header.imageType = bytes[kHeaderImageType];
-    header.colorMapFirst = int16_t(WordAt(bytes, kHeaderFirstEntry));
-    header.colorMapLength = int16_t(WordAt(bytes, kHeaderMapLength));
+    header.colorMapFirst = WordAt(bytes, kHeaderFirstEntry);
+    header.colorMapLength = WordAt(bytes, kHeaderMapLength);
     header.colorMapEntryBits = bytes[kHeaderEntryBits];
     header.width = int16_t(WordAt(bytes, kHeaderWidth));
     header.height = int16_t(WordAt(bytes, kHeaderHeight));
@@ -37,54 +48,36 @@ uint8_t ImageKindOf(uint8_t imageType) {
     return imageType >= kTgaFirstRleType ? uint8_t(imageType - kTgaRleTypeOffset) : imageType;
 }
 
-int16_t CheckImageType(const TgaHeader& header) {
-    uint8_t kind = ImageKindOf(header.imageType);
-    if (header.colorMapType > kTgaColorMapPresent) return kErrCannotRead;
-    if (kind < kTgaKindColorMapped || kind > kTgaKindGrey) return kErrCannotRead;
-    return kNoErr;
+// One line per rule. Only colour-mapped images read their map; the entry size matters only
+// when some entry is read, that is when the first index lies below 256.
+// clang-format off
+HeaderFault ValidateHeader(const TgaHeader& h) {
+    const uint8_t kind = ImageKindOf(h.imageType);
+    const bool mapped = kind == kTgaKindColorMapped;
+    if (h.colorMapType > kTgaColorMapPresent)                 return HeaderFault::kColorMapType;
+    if (kind < kTgaKindColorMapped || kind > kTgaKindGrey)    return HeaderFault::kImageType;
+    if (!DimensionAccepted(h.width))                          return HeaderFault::kWidth;
+    if (!DimensionAccepted(h.height))                         return HeaderFault::kHeight;
+    if (!DepthAccepted(kind, h.pixelDepth))                   return HeaderFault::kPixelDepth;
+    if (mapped && h.colorMapType != kTgaColorMapPresent)      return HeaderFault::kNoColorMap;
+    if (mapped && h.colorMapEntryBits == 0)                   return HeaderFault::kMapWithoutBytes;
+    if (mapped && h.colorMapLength == 0)                      return HeaderFault::kMapWithoutEntries;
+    if (mapped && h.colorMapFirst < kTgaColorMapIndexes &&
+        !EntrySizeAccepted(h.colorMapEntryBits))              return HeaderFault::kMapEntrySize;
+    return HeaderFault::kNone;
 }
+// clang-format on
 
-int16_t CheckDimensions(const TgaHeader& header) {
-    if (!DimensionAccepted(header.width)) return kErrCannotRead;
-    if (!DimensionAccepted(header.height)) return kErrCannotRead;
-    return kNoErr;
-}
-
-int16_t CheckPixelDepth(uint8_t imageKind, uint8_t pixelDepth, uint8_t colorMapType) {
-    switch (imageKind) {
-        case kTgaKindGrey:
-            return pixelDepth == 8 ? kNoErr : kErrBadParameters;
-        case kTgaKindTrueColor:
-            return pixelDepth == 16 || pixelDepth == 24 || pixelDepth == 32 ? kNoErr
-                                                                            : kErrBadParameters;
-        case kTgaKindColorMapped:
-            if (pixelDepth != 8) return kErrBadParameters;
-            return colorMapType == kTgaColorMapPresent ? kNoErr : kErrBadParameters;
+int16_t ResultCodeOf(HeaderFault fault) {
+    switch (fault) {
+        case HeaderFault::kNone:
+            return kNoErr;
+        case HeaderFault::kPixelDepth:
+        case HeaderFault::kNoColorMap:
+            return kErrBadParameters;
         default:
             return kErrCannotRead;
     }
-}
-
-int16_t CheckColorMap(const TgaHeader& header) {
-    // A map of no bytes has no place in the file to be read from.
-    if (header.colorMapEntryBits == 0) return kErrCannotRead;
-    if (header.colorMapFirst < 0) return kErrCannotRead;
-    if (header.colorMapLength < 1) return kErrCannotRead;
-    // The entry size matters only when an entry is read: some index below 256.
-    if (header.colorMapFirst < kTgaColorMapIndexes &&
-        !EntrySizeAccepted(header.colorMapEntryBits)) {
-        return kErrCannotRead;
-    }
-    return kNoErr;
-}
-
-int16_t ValidateHeader(const TgaHeader& header) {
-    if (int16_t code = CheckImageType(header)) return code;
-    if (int16_t code = CheckDimensions(header)) return code;
-    uint8_t kind = ImageKindOf(header.imageType);
-    if (int16_t code = CheckPixelDepth(kind, header.pixelDepth, header.colorMapType)) return code;
-    if (kind == kTgaKindColorMapped) return CheckColorMap(header);
-    return kNoErr;
 }
 
 }  // namespace tga
