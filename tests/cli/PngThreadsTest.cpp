@@ -133,11 +133,11 @@ TEST(PngThreads, PiecesGiveTheSameBytesWhateverTheThreadsAndReadBackWhole) {
         Bytes single;
         for (int threads : {1, 2, 7}) {
             SCOPED_TRACE(std::to_string(threads) + " threads");
-            tgahost::cli::SetPngThreads(threads);
             const std::string out = "out" + std::to_string(threads) + ".png";
-            ASSERT_EQ(tgahost::cli::RunConvert(
-                          options, {"--no-progress", dir.Path("in.tga"), dir.Path(out)}),
-                      0);
+            ASSERT_EQ(
+                tgahost::cli::RunConvert(options, {"--no-progress", "-j", std::to_string(threads),
+                                                   dir.Path("in.tga"), dir.Path(out)}),
+                0);
             const Bytes png = dir.Read(out);
             if (threads == 1) {
                 single = png;
@@ -145,7 +145,6 @@ TEST(PngThreads, PiecesGiveTheSameBytesWhateverTheThreadsAndReadBackWhole) {
             }
             EXPECT_TRUE(png == single) << "the bytes depend on the pieces only";
         }
-        tgahost::cli::SetPngThreads(0);
 
         const size_t rowBytes = size_t(p.width) * size_t(p.pngChannels);
         const int pieceRows = int(tgahost::cli::kPngPieceBytes / (rowBytes + 1));
@@ -167,6 +166,39 @@ TEST(PngThreads, PiecesGiveTheSameBytesWhateverTheThreadsAndReadBackWhole) {
     if (!peers) GTEST_SKIP() << "the pixels need Debian's python3-pil and imagemagick";
 }
 
+// The encoder itself, told its threads: the same bytes from one thread as from several.
+TEST(PngThreads, TheEncoderGivesTheSameBytesWithAnyThreads) {
+    const int width = 333, height = 900;  // RGB and alpha: 1333 filtered bytes a row
+    TempDir dir;
+    Bytes single;
+    for (int threads : {1, 2, 7}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        const std::string path = dir.Path("e" + std::to_string(threads) + ".png");
+        FILE* file = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        {
+            tgahost::cli::PngEncoder encoder;
+            encoder.SetThreads(threads);
+            ASSERT_TRUE(encoder.Begin(file, width, height, 4, nullptr, {}));
+            Bytes row(size_t(width) * 4);
+            for (int y = 0; y < height; ++y) {
+                for (size_t i = 0; i < row.size(); ++i)
+                    row[i] = Sample(int(i / 4), y, int(i % 4));
+                ASSERT_TRUE(encoder.Row(row.data()));
+            }
+            ASSERT_TRUE(encoder.End()) << encoder.error();
+        }
+        ASSERT_EQ(std::fclose(file), 0);
+        const Bytes png = dir.Read("e" + std::to_string(threads) + ".png");
+        if (threads == 1) {
+            single = png;
+            EXPECT_GT(CountIdat(png), 8) << "many pieces";
+        } else {
+            EXPECT_TRUE(png == single);
+        }
+    }
+}
+
 // A write that fails while pieces are in flight stops the encoding with libpng's reason, on the
 // caller's thread alone as with several, and the threads end with the encoder.
 TEST(PngThreads, AWriteThatFailsStopsTheEncoding) {
@@ -175,13 +207,13 @@ TEST(PngThreads, AWriteThatFailsStopsTheEncoding) {
     Bytes row(size_t(width) * 3);
     for (int threads : {1, 7}) {
         SCOPED_TRACE(std::to_string(threads) + " threads");
-        tgahost::cli::SetPngThreads(threads);
         FILE* full = std::fopen("/dev/full", "wb");
         ASSERT_NE(full, nullptr);
         bool ok = true;
         int rows = 0;
         {
             tgahost::cli::PngEncoder encoder;
+            encoder.SetThreads(threads);
             ASSERT_TRUE(encoder.Begin(full, width, height, 3, nullptr, {}));
             for (; ok && rows < height; ++rows) {
                 for (size_t i = 0; i < row.size(); ++i)
@@ -195,7 +227,6 @@ TEST(PngThreads, AWriteThatFailsStopsTheEncoding) {
         EXPECT_LT(rows, height) << "the rows after the failure were refused";
         std::fclose(full);
     }
-    tgahost::cli::SetPngThreads(0);
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <png.h>
 
 #include <algorithm>
-#include <atomic>
 #include <csetjmp>
 #include <memory>
 #include <thread>
@@ -20,13 +19,12 @@ struct PngState {
     int width = 0, height = 0, channels = 0, passes = 1;
     int storedType = 0;
     std::unique_ptr<PngDeflate> deflate;  // the encoder's image data
+    int threads = 0;                      // for the deflate; 0: one a core
 };
 
 namespace {
 
 constexpr int kPaletteEntries = 256;
-
-std::atomic<int> pngThreads{0};
 
 void OnError(png_structp png, png_const_charp message) {
     auto* state = static_cast<PngState*>(png_get_error_ptr(png));
@@ -49,16 +47,6 @@ bool WriteChunk(PngState* state, const char* name, const uint8_t* bytes, size_t 
 
 }  // namespace
 
-void SetPngThreads(int threads) {
-    pngThreads = std::max(0, threads);
-}
-
-int PngThreads() {
-    const int threads = pngThreads;
-    if (threads > 0) return threads;
-    return std::max(1, int(std::thread::hardware_concurrency()));
-}
-
 PngEncoder::PngEncoder() : state_(new PngState) {
     state_->png = png_create_write_struct(PNG_LIBPNG_VER_STRING, state_, OnError, OnWarning);
     if (state_->png != nullptr) state_->info = png_create_info_struct(state_->png);
@@ -68,6 +56,10 @@ PngEncoder::PngEncoder() : state_(new PngState) {
 PngEncoder::~PngEncoder() {
     if (state_->png != nullptr) png_destroy_write_struct(&state_->png, &state_->info);
     delete state_;
+}
+
+void PngEncoder::SetThreads(int threads) {
+    state_->threads = std::max(0, threads);
 }
 
 bool PngEncoder::Begin(FILE* file, int width, int height, int channels, const uint8_t* palette,
@@ -107,11 +99,13 @@ bool PngEncoder::Begin(FILE* file, int width, int height, int channels, const ui
 bool PngEncoder::StartImageData(int width, int height, int channels) {
     PngState* state = state_;
     try {
-        state->deflate =
-            std::make_unique<PngDeflate>(size_t(width) * size_t(channels), channels, height,
-                                         PngThreads(), [state](const uint8_t* bytes, size_t size) {
-                                             return WriteChunk(state, "IDAT", bytes, size);
-                                         });
+        state->deflate = std::make_unique<PngDeflate>(
+            size_t(width) * size_t(channels), channels, height,
+            state->threads > 0 ? state->threads
+                               : std::max(1, int(std::thread::hardware_concurrency())),
+            [state](const uint8_t* bytes, size_t size) {
+                return WriteChunk(state, "IDAT", bytes, size);
+            });
     } catch (const std::exception& error) {
         state->error = error.what();
         return false;

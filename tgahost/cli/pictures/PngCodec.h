@@ -9,13 +9,6 @@
 
 namespace tgahost::cli {
 
-// The threads that compress the image data of each PNG written: 0 (the default) for as many
-// as the machine has cores, else that many (1: none beside the caller's). The file's bytes are
-// the same whatever the number. The convert command's -j sets it.
-void SetPngThreads(int threads);
-// The number that the next PNG will use: at least 1.
-int PngThreads();
-
 struct PngState;
 
 class PngEncoder {
@@ -29,6 +22,10 @@ class PngEncoder {
     // 3 or 4; `profile` goes into an iCCP chunk when libpng accepts it, else into warnings().
     bool Begin(FILE* file, int width, int height, int channels, const uint8_t* palette,
                const std::vector<uint8_t>& profile);
+    // The threads that deflate the image data in pieces (PngDeflate.h), when set before Begin:
+    // 1 for none beside the caller's; by default, and for 0, one a core. The file's bytes are
+    // the same whatever the number.
+    void SetThreads(int threads);
     // The rows top down, then End. A failure stops the encoding; error() says why.
     bool Row(const uint8_t* row);
     bool End();
