@@ -51,10 +51,6 @@ class PngDeflate {
     bool Finish();
 
     const std::string& error() const { return error_; }
-    // How many pieces the stream is made of.
-    int pieces() const { return pieceCount_; }
-    // The rows of each piece but perhaps the last.
-    int rowsPerPiece() const { return pieceRows_; }
 
   private:
     struct Piece;
