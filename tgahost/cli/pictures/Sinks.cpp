@@ -207,11 +207,9 @@ class PngSink : public CountingSink<ImageSink> {
     }
 
   private:
-    // The threads that the encoder may use: the one place where the setting reaches it. This
-    // encoder deflates on the calling thread alone and has no setting yet.
+    // The threads that the encoder may use: the one place where the setting reaches it.
     static void UseEncoderThreads(PngEncoder& encoder, int threads) {
-        (void)encoder;
-        (void)threads;
+        encoder.SetThreads(threads);
     }
 
     void EncodeRow(const uint8_t* row) {
