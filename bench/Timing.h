@@ -23,6 +23,8 @@ class Samples {
         seconds_.push_back(Now() - start);
         return result;
     }
+    // A time measured elsewhere, such as inside a peer's own process.
+    void Add(double seconds) { seconds_.push_back(seconds); }
     double best() const { return *std::min_element(seconds_.begin(), seconds_.end()); }
     double median() const {
         std::vector<double> sorted = seconds_;
