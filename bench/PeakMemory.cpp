@@ -177,10 +177,9 @@ bool RunPeakBench(const std::string& self, const std::string& pluginPath, WorkDi
             size, size, readableHeight);
     }
 
-    verdicts->push_back({dir.onTmpfs() ? "tmpfs" : "disk",
-                         "peak memory reading " + std::to_string(size) + " wide 24-bit files",
+    verdicts->push_back({"peak memory reading " + std::to_string(size) + " wide 24-bit files",
                          "< 16 MB", measured ? Mb(largest) + " MB" : "not measured",
-                         measured && under && sound});
+                         measured && under && sound, dir.onTmpfs() ? "tmpfs" : "disk"});
     return sound;
 }
 

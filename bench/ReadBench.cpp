@@ -121,9 +121,9 @@ bool RunReadBench(const BenchContext& context, Verdicts* verdicts) {
             measured += sep + judged.measured;
             met += sep + (ok ? "yes" : "NO");
             aloneMeasured += sep + aloneJudged.measured;
-            verdicts->push_back({context.storage, std::string("read ") + c.recipe.name,
-                                 goal.Describe(),
-                                 judged.measured + ", alone " + aloneJudged.measured, ok});
+            verdicts->push_back({std::string("read ") + c.recipe.name, goal.Describe(),
+                                 judged.measured + ", alone " + aloneJudged.measured, ok,
+                                 context.storage});
         }
         table.Add({c.recipe.name, Mb(double(made.bytes)), Ms(ours.median()), Ms(alone.median()),
                    Ms(stb.median()), pillowProblem.empty() ? Ms(pillow.median()) : "-",

@@ -7,11 +7,11 @@
 namespace tgabench {
 
 struct Verdict {
-    std::string storage;  // "tmpfs", "disk"
-    std::string what;     // "read 24-bit raw", ...
-    std::string target;   // "<= 1.50x read()", ...
+    std::string what;    // "read 24-bit raw", ...
+    std::string target;  // "<= 1.50x read()", ...
     std::string measured;
     bool met = false;
+    std::string storage;  // "tmpfs", "disk"; empty where `what` says it
 };
 
 using Verdicts = std::vector<Verdict>;

@@ -170,8 +170,9 @@ bool RunWriteBench(const BenchContext& context, Verdicts* verdicts) {
                     measured += sep + judged.measured;
                     met += sep + (ok ? "yes" : "NO");
                     aloneMeasured += sep + aloneJudged.measured;
-                    verdicts->push_back({context.storage, "write " + name, goal.Describe(),
-                                         judged.measured + ", alone " + aloneJudged.measured, ok});
+                    verdicts->push_back({"write " + name, goal.Describe(),
+                                         judged.measured + ", alone " + aloneJudged.measured, ok,
+                                         context.storage});
                 }
                 table.Add({PictureName(picture), std::to_string(bits), rle ? "on" : "off",
                            Ms(viaPlugin.median()),

@@ -3,6 +3,7 @@
 // pixels, with the files in memory (tmpfs) and on a disk.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "bench/Context.h"
 #include "bench/PeakMemory.h"
 #include "bench/Pillow.h"
+#include "bench/ProgramBench.h"
 #include "bench/ReadBench.h"
 #include "bench/Table.h"
 #include "bench/WorkDir.h"
@@ -24,6 +26,7 @@ struct Options {
     int size = 8192;
     int repetitions = 3;
     int peakSize = 30000;
+    int pamSize = 30000;
     std::string dir;
     std::string storage = "both";
     std::string pluginPath;
@@ -33,8 +36,9 @@ struct Options {
 
 void Usage(FILE* to) {
     std::fputs(
-        "usage: tgabench [--size N] [--reps N] [--peak-size N] [--storage tmpfs|disk|both]\n"
-        "                [--dir DIR] [--plugin PATH] [--only read|write|peak] [--match TEXT]\n"
+        "usage: tgabench [--size N] [--reps N] [--peak-size N] [--pam-size N]\n"
+        "                [--storage tmpfs|disk|both] [--dir DIR] [--plugin PATH]\n"
+        "                [--only read|write|peak|program] [--match TEXT]\n"
         "  --size N       width and height of the pictures read and written (default 8192)\n"
         "  --reps N       repetitions of each measurement; the median is reported (default 3)\n"
         "  --peak-size N  width and height of the file for the peak-memory read (default 30000)\n"
@@ -42,7 +46,10 @@ void Usage(FILE* to) {
         "                 the first not in memory) or both, one after the other (default)\n"
         "  --dir DIR      the files go to DIR alone instead\n"
         "  --plugin PATH  the plug-in module (default: targa_format.so beside tgabench)\n"
-        "  --match TEXT   only the cases whose names contain TEXT, as the goals name them\n",
+        "  --match TEXT   only the cases whose names contain TEXT, as the goals name them\n"
+        "  --pam-size N   width and height of the PAM file that tgahost converts to TGA\n"
+        "                 (default 30000); the program's paths run on tmpfs and on a disk,\n"
+        "                 or in DIR alone when --dir is given\n",
         to);
 }
 
@@ -77,6 +84,8 @@ bool Parse(int argc, char** argv, Options* options) {
             if (!ParseNumber(value, 1, 100, &options->repetitions)) return false;
         } else if (arg == "--peak-size") {
             if (!ParseNumber(value, 1, 30000, &options->peakSize)) return false;
+        } else if (arg == "--pam-size") {
+            if (!ParseNumber(value, 1, 30000, &options->pamSize)) return false;
         } else if (arg == "--dir") {
             options->dir = value;
         } else if (arg == "--storage") {
@@ -90,7 +99,8 @@ bool Parse(int argc, char** argv, Options* options) {
             options->pluginPath = value;
         } else if (arg == "--only") {
             options->only = value;
-            if (options->only != "read" && options->only != "write" && options->only != "peak")
+            if (options->only != "read" && options->only != "write" && options->only != "peak" &&
+                options->only != "program")
                 return false;
         } else {
             return false;
@@ -216,6 +226,13 @@ int main(int argc, char** argv) {
                                                 &verdicts);
                 peakDone = true;
             }
+        }
+        // The program's paths choose and make their own directories, one at a time.
+        if (wanted_part("program")) {
+            const tgabench::ProgramBenchSetup setup{self.substr(0, self.rfind('/') + 1),
+                                                    options.dir, options.size, options.pamSize,
+                                                    std::min(options.repetitions, 3)};
+            sound &= tgabench::RunProgramBench(setup, &verdicts);
         }
 
         std::printf("\nGoals\n");

@@ -4,7 +4,9 @@
 # and plain read() and write(), and the peak memory of reading files 30000 pixels wide. The
 # files go first to /dev/shm (in memory), then to a disk (TMPDIR, /tmp or /var/tmp, the first
 # not in memory); the program says why when either is skipped. About ten minutes; the files are
-# removed afterwards. Arguments go to the program (tgabench --help).
+# removed afterwards. Then tgahost convert itself, PAM to TGA and TGA to PNG beside a plain
+# write(), ImageMagick and Pillow, on /dev/shm and on a disk: about eight minutes more.
+# Arguments go to the program (tgabench --help).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# All tests: the normal build, then again under AddressSanitizer and UndefinedBehaviorSanitizer,
-# then the Windows DLL, cross-built, with the whole suite run under Wine and tgahost.exe checked
+# All tests: the normal build, then again under AddressSanitizer and UndefinedBehaviorSanitizer
+# (both replay the fuzz targets' regression files), then each fuzz target for 20 seconds, then
+# the Windows DLL, cross-built, with the whole suite run under Wine and tgahost.exe checked
 # against the Linux tgahost.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -148,6 +149,9 @@ for preset in default sanitize; do
     bash scripts/build.sh "$preset"
     run_tests "$preset"
 done
+
+echo "== fuzz targets, 20 s each"
+bash scripts/fuzz.sh all 20
 
 echo "== windows build, tests under Wine"
 started=$(date +%s)

@@ -45,6 +45,7 @@ struct Conversion {
     Bytes input;
     const char* out;
     Bytes expected;
+    const char* said = "";  // the end of what the program says on stderr
 };
 
 void RunConversions(const std::vector<Conversion>& cases) {
@@ -54,7 +55,13 @@ void RunConversions(const std::vector<Conversion>& cases) {
         ASSERT_TRUE(dir.Write(c.in, c.input));
         tgatest::Outcome outcome = RunTgahost({"convert", dir.Path(c.in), dir.Path(c.out)});
         ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
-        EXPECT_EQ(outcome.err, "");
+        const std::string said = c.said;
+        if (said.empty()) {
+            EXPECT_EQ(outcome.err, "");
+        }
+        EXPECT_TRUE(outcome.err.size() >= said.size() &&
+                    outcome.err.compare(outcome.err.size() - said.size(), said.size(), said) == 0)
+            << outcome.err;
         EXPECT_EQ(dir.Read(c.out), c.expected);
         std::vector<std::string> both = {c.in, c.out};
         std::sort(both.begin(), both.end());
@@ -84,7 +91,8 @@ TEST(ConvertExport, NetpbmFilesHoldThePixelsTopDownLeftToRight) {
                 {4, 5, 6, 200, 1, 2, 3, 9})},
         {"PPM leaves alpha out", "a.tga",
          TgaBuilder().Size(1, 1).Depth(32).Pixels({3, 2, 1, 9}).Build(), "a.ppm",
-         Concat(Text("P6\n1 1\n255\n"), {1, 2, 3})},
+         Concat(Text("P6\n1 1\n255\n"), {1, 2, 3}),
+         "a.tga: alpha is left out: a PPM file cannot hold it\n"},
         {"grey to PGM", "g.tga",
          TgaBuilder().Type(3).Depth(8).Size(3, 1).Pixels({0, 128, 255}).Build(), "g.pgm",
          Concat(Text("P5\n3 1\n255\n"), {0, 128, 255})},
@@ -231,7 +239,7 @@ TEST(ConvertExport, AProfileThatPngRefusesCostsOnlyTheProfile) {
         TgaBuilder().Type(3).Depth(8).Size(1, 1).Pixels({5}).Tag(20, Bytes(200, 'x')).Build()));
     tgatest::Outcome outcome = RunTgahost({"convert", dir.Path("p.tga"), dir.Path("p.png")});
     EXPECT_EQ(outcome.exitCode, 0);
-    EXPECT_NE(outcome.err.find("tgahost: PNG:"), std::string::npos) << outcome.err;
+    EXPECT_NE(outcome.err.find("p.tga: PNG: "), std::string::npos) << outcome.err;
     const Bytes png = dir.Read("p.png");
     const std::string text(png.begin(), png.end());
     EXPECT_EQ(text.find("iCCP"), std::string::npos);

@@ -1,37 +1,79 @@
-// Which kind of file a name stands for: the command decides by the extension alone.
+// Which kind of file a name stands for: the command decides by the extension alone, or by the
+// name that --from and --to give; one table says what each kind is.
 #include <gtest/gtest.h>
+
+#include <set>
+#include <string>
 
 #include "tgahost/cli/pictures/Images.h"
 
 namespace {
 
-using tgahost::cli::FileKind;
+using tgahost::cli::KindFacts;
+using tgahost::cli::KindNamed;
 using tgahost::cli::KindOfPath;
+using tgahost::cli::Kinds;
+
+std::string NameOf(const KindFacts* kind) {
+    return kind == nullptr ? "none" : kind->name;
+}
 
 TEST(FileKind, ByExtensionInAnyCase) {
     struct Case {
         const char* why;
         const char* path;
-        FileKind kind;
+        const char* kind;
     };
     const Case cases[] = {
-        {"plain", "a.tga", FileKind::kTga},
-        {"upper case", "DIR/A.TGA", FileKind::kTga},
-        {"the plug-in's other read extensions", "a.vst", FileKind::kTga},
-        {"PNG", "a.b.png", FileKind::kPng},
-        {"PAM", "a.pam", FileKind::kPam},
-        {"PPM", "a.Ppm", FileKind::kPpm},
-        {"PGM", "a.pgm", FileKind::kPgm},
-        {"PNM, read as what it holds", "a.pnm", FileKind::kPnm},
-        {"no extension", "tga", FileKind::kUnknown},
-        {"a dot in a directory is no extension", "pictures.tga/a", FileKind::kUnknown},
-        {"an extension that merely begins alike", "a.tgax", FileKind::kUnknown},
-        {"a name that is all extension", ".png", FileKind::kPng},
+        {"plain", "a.tga", "tga"},
+        {"upper case", "DIR/A.TGA", "tga"},
+        {"the plug-in's other read extensions", "a.vst", "tga"},
+        {"PNG", "a.b.png", "png"},
+        {"PAM", "a.pam", "pam"},
+        {"PPM", "a.Ppm", "ppm"},
+        {"PGM", "a.pgm", "pgm"},
+        {"PNM, read as what it holds", "a.pnm", "pnm"},
+        {"no extension", "tga", "none"},
+        {"a dot in a directory is no extension", "pictures.tga/a", "none"},
+        {"an extension that merely begins alike", "a.tgax", "none"},
+        {"an extension that merely ends alike", "a.xtga", "none"},
+        {"a name that is all extension", ".png", "png"},
+        {"standard input has no extension", "-", "none"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
-        EXPECT_EQ(KindOfPath(c.path), c.kind);
+        EXPECT_EQ(NameOf(KindOfPath(c.path)), c.kind);
     }
+}
+
+TEST(FileKind, ByTheNameThatFromAndToGive) {
+    EXPECT_EQ(NameOf(KindNamed("PNG")), "png");
+    EXPECT_EQ(NameOf(KindNamed("tga")), "tga");
+    EXPECT_EQ(NameOf(KindNamed("vda")), "none") << "an extension is not a kind's name";
+    EXPECT_EQ(NameOf(KindNamed("")), "none");
+}
+
+// The dispatch takes each kind's way in and out from the table: every kind must have one, and
+// no two kinds may claim a name or an extension.
+TEST(FileKind, EveryKindIsReadAndHasNamesOfItsOwn) {
+    std::set<std::string> names, extensions;
+    for (const KindFacts& kind : Kinds()) {
+        SCOPED_TRACE(kind.name);
+        EXPECT_TRUE(kind.plugin || kind.source != nullptr) << "each kind can be read";
+        EXPECT_TRUE(names.insert(kind.name).second);
+        std::string all = kind.extensions;
+        for (size_t at = 0; at < all.size();) {
+            size_t end = all.find(' ', at);
+            if (end == std::string::npos) end = all.size();
+            const std::string extension = all.substr(at, end - at);
+            EXPECT_EQ(extension[0], '.');
+            EXPECT_TRUE(extensions.insert(extension).second) << extension;
+            EXPECT_EQ(KindOfPath("x" + extension), &kind);
+            at = end + 1;
+        }
+    }
+    EXPECT_EQ(NameOf(KindOfPath("a.pnm")), "pnm");
+    EXPECT_EQ(KindOfPath("a.pnm")->sink, nullptr) << "PNM is read only";
 }
 
 }  // namespace

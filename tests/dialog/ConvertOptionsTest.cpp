@@ -61,7 +61,9 @@ TEST(ConvertOptions, DialogAnsweredByFlagsOrKeys) {
          "[3] [ ] RLE Compression"},
         {"keys: cancel", &rgb, "a.ppm", "--interactive", "2\nc\n", 130, 0, 0, "cancelled"},
         {"keys run out", &rgb, "a.ppm", "--interactive", "2\n", 130, 0, 0, "cancelled"},
-        {"a grey source shows no dialog", &grey, "g.pgm", "--interactive", "", 0, 2, 24, nullptr},
+        {"a grey source is presented as the RGB image it becomes: the dialog is shown", &grey,
+         "g.pgm", "--interactive", "2\n3\n\n", 0, 10, 32, "[3] [ ] RLE Compression"},
+        {"and its clicks apply", &grey, "g.pgm", "--bits 32 --rle", "", 0, 10, 32, nullptr},
         {"a grey source with alpha is saved as RGB and alpha: the dialog keeps the alpha",
          &greyAlpha, "ga.pam", "", "", 0, 2, 32, nullptr},
         {"--bits takes 24 or 32", &rgb, "a.ppm", "--bits 16", "", 2, 0, 0, "--bits takes 24 or 32"},
@@ -89,9 +91,6 @@ TEST(ConvertOptions, DialogAnsweredByFlagsOrKeys) {
         ASSERT_GE(written.size(), 18u);
         EXPECT_EQ(written[2], c.type);
         EXPECT_EQ(written[16], c.depth);
-        if (c.source == &grey) {
-            EXPECT_EQ(run.err.find("Targa Options"), std::string::npos) << "no dialog";
-        }
     }
 }
 

@@ -73,8 +73,8 @@ int Run(const Options& options, const Command& command, const std::vector<std::s
     try {
         return command.run(options, args);
     } catch (const Cancelled&) {
-        std::fputs("cancelled\n", stderr);
-        return kExitCancelled;
+        std::fprintf(stderr, "%s\n", StoppedWord());
+        return StoppedExitCode();
     } catch (const std::exception& error) {
         std::fprintf(stderr, "tgahost: %s\n", error.what());
         return kExitFailure;

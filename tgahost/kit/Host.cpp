@@ -13,7 +13,8 @@ namespace tgahost {
 
 namespace {
 
-Host* activeHost = nullptr;
+// One for each thread: a program may drive hosts on several threads, each its own calls.
+thread_local Host* activeHost = nullptr;
 
 // Handle data start out as garbage, as a real host's do: nothing may rely on zeroed memory.
 constexpr uint8_t kFreshFill = 0xA5;

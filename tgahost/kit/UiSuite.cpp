@@ -7,7 +7,7 @@
 namespace tgahost {
 namespace {
 
-UiSuite* activeUiSuite = nullptr;
+thread_local UiSuite* activeUiSuite = nullptr;  // as the active host, one for each thread
 
 constexpr int32_t kNoSuchSuite = -1;
 

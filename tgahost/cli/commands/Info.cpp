@@ -125,7 +125,7 @@ const Column kColumns[] = {
          if (!r.header) return std::string("?");
          std::string depth = std::to_string(r.header->pixelDepth);
          if (r.info.colorMode == kColorModeIndexed)
-             depth += "/" + std::to_string(r.header->mapEntryBits);
+             depth.append("/").append(std::to_string(r.header->mapEntryBits));
          return depth;
      }},
     {"RLE",

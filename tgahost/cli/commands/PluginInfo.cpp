@@ -79,8 +79,8 @@ std::string KindText(const PropertyList& list) {
     const std::vector<uint8_t>* data = DataOf(list, "kind", 4);
     if (data == nullptr) return {};
     uint32_t kind = U32(*data);
-    return kind == kFormatPluginKind ? "file format"
-                                     : "'" + CodeText(kind) + "', not a file format";
+    if (kind == kFormatPluginKind) return "file format";
+    return std::string("'").append(CodeText(kind)).append("', not a file format");
 }
 
 // A length byte and that many characters; a localisation entry "$$$/KEY=TEXT" shows its TEXT.

@@ -6,20 +6,58 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
-#include "tgahost/cli/system/Files.h"
 #include "tgahost/cli/commands/Progress.h"
+#include "tgahost/cli/system/Files.h"
 #include "tgahost/kit/Read.h"
 #include "tgahost/kit/ResultCodes.h"
 #include "tgahost/kit/Write.h"
 
 namespace tgahost::cli {
 
-enum class FileKind { kUnknown, kTga, kPng, kPam, kPpm, kPgm, kPnm };
+enum class FileKind { kTga, kPng, kPam, kPpm, kPgm, kPnm };
 
-// By the name's extension, in any case: .tga (and the plug-in's .vda, .icb, .vst), .png, .pam,
-// .ppm, .pgm, and .pnm, which is read as whichever of the last three the file holds.
-FileKind KindOfPath(const std::string& path);
+class ImageSink;
+class ImageSource;
+
+// What a sink may be told of how to work.
+struct SinkSettings {
+    int encoderThreads = 1;  // threads that a PNG encoder may use
+};
+
+using SourceMaker = std::unique_ptr<ImageSource> (*)(FileKind kind, const std::string& path,
+                                                     const std::string& spoolDirectory,
+                                                     ProgressBar& progress);
+using SinkMaker = std::unique_ptr<ImageSink> (*)(FileKind kind, OutputFile& out,
+                                                 ProgressBar& progress,
+                                                 const SinkSettings& settings);
+
+// One kind of file that the program converts: how it is named, and how it is read and written.
+// TGA files go through the plug-in both ways; the others through the program's own source and
+// sink, or not at all where that is null.
+struct KindFacts {
+    FileKind kind;
+    const char* name;        // as --from and --to take it
+    const char* title;       // in messages: "PNG"
+    const char* extensions;  // blank-separated; a batch writes the first
+    bool plugin;             // read and written through the plug-in
+    SourceMaker source;      // the program's reader, or null
+    SinkMaker sink;          // the program's writer, or null
+    bool png;                // written by the PNG encoder, whose threads -j sets
+    const char* help;        // what becomes of a picture of this kind, for the usage
+};
+
+// Every kind, in the order the help lists them.
+const std::vector<KindFacts>& Kinds();
+// The kind of `path` by its extension, in any case; null when none has it.
+const KindFacts* KindOfPath(const std::string& path);
+// The kind that --from or --to names, in any case; null when none is called so.
+const KindFacts* KindNamed(const std::string& name);
+// "tga, png, pam, ppm, pgm or pnm", for messages; `writable` lists those that can be written.
+std::string KindNames(bool writableOnly);
+// The first extension of the kind, as a batch names its outputs: ".png".
+std::string FirstExtension(const KindFacts& kind);
 
 // TGA images are at most this wide and tall; larger pictures are refused before a save.
 inline constexpr int kLargestTgaSide = 30000;
@@ -47,10 +85,26 @@ class ImageSink : public RowSink, public FirstFailure {
   public:
     // After the read succeeded: completes the output. Throws std::runtime_error or Cancelled.
     virtual void Finish() = 0;
+    // What the output could not hold of the image read, in words, each said once.
+    const std::vector<std::string>& losses() const { return losses_; }
+
+  protected:
+    void Lose(const std::string& what) {
+        for (const std::string& known : losses_) {
+            if (known == what) return;
+        }
+        losses_.push_back(what);
+    }
+
+  private:
+    std::vector<std::string> losses_;
 };
 
-// Writes a PNG, PAM, PPM or PGM file (by `kind`) to `out`.
-std::unique_ptr<ImageSink> MakeFileSink(FileKind kind, OutputFile& out, ProgressBar& progress);
+// The program's writers: a PNG file, and a PAM, PPM or PGM file by `kind`.
+std::unique_ptr<ImageSink> MakePngSink(FileKind kind, OutputFile& out, ProgressBar& progress,
+                                       const SinkSettings& settings);
+std::unique_ptr<ImageSink> MakeNetpbmSink(FileKind kind, OutputFile& out, ProgressBar& progress,
+                                          const SinkSettings& settings);
 
 inline constexpr int16_t kSourceFailed = kErrIo;  // as the host's answer to a request for a row
 
@@ -59,7 +113,7 @@ inline constexpr int16_t kSourceFailed = kErrIo;  // as the host's answer to a r
 class ImageSource : public RowSource, public FirstFailure {
   public:
     WriteImageInfo info;     // the rows and columns, and 3 or 4 channels
-    uint16_t colorMode = 3;  // the picture as stored: 1 grey, 2 indexed colour, 3 RGB
+    uint16_t colorMode = 3;  // as stored: 1 grey, 2 indexed, 3 RGB; the rows are RGB whatever
     // A row that cannot be had stops the save with the code of a failed read.
     int16_t TryRow(int row, uint8_t* pixels) override {
         Row(row, pixels);
@@ -67,12 +121,15 @@ class ImageSource : public RowSource, public FirstFailure {
     }
 };
 
-// A PNG, PAM, PPM or PGM file as RGB (3 channels) or RGB and alpha (4); grey is expanded.
-// Throws std::runtime_error when the file cannot be used. An interlaced PNG is decoded into a
-// spool in `spoolDirectory` first.
-std::unique_ptr<ImageSource> OpenPictureSource(FileKind kind, const std::string& path,
-                                               const std::string& spoolDirectory,
-                                               ProgressBar& progress);
+// The program's readers: a PNG, PAM, PPM, PGM or PNM file as RGB (3 channels) or RGB and alpha
+// (4); grey is expanded. Throw std::runtime_error when the file cannot be used. An interlaced
+// PNG is decoded into a spool in `spoolDirectory` first.
+std::unique_ptr<ImageSource> MakePngSource(FileKind kind, const std::string& path,
+                                           const std::string& spoolDirectory,
+                                           ProgressBar& progress);
+std::unique_ptr<ImageSource> MakeNetpbmSource(FileKind kind, const std::string& path,
+                                              const std::string& spoolDirectory,
+                                              ProgressBar& progress);
 
 // A read kept in a spool in `directory`, expanded to RGB (or RGB and alpha), to be served as
 // the rows of a save: the plug-in cannot read one file while it writes another.

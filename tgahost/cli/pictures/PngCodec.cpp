@@ -2,7 +2,12 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
+#include <memory>
+#include <thread>
+
+#include "tgahost/cli/pictures/PngDeflate.h"
 
 namespace tgahost::cli {
 
@@ -13,6 +18,8 @@ struct PngState {
     std::vector<std::string> warnings;
     int width = 0, height = 0, channels = 0, passes = 1;
     int storedType = 0;
+    std::unique_ptr<PngDeflate> deflate;  // the encoder's image data
+    int threads = 0;                      // for the deflate; 0: one a core
 };
 
 namespace {
@@ -30,6 +37,14 @@ void OnWarning(png_structp png, png_const_charp message) {
     static_cast<PngState*>(png_get_error_ptr(png))->warnings.emplace_back(message);
 }
 
+// One chunk through libpng, which frames it and adds its checksum; a jump back from libpng
+// lands here, with no C++ frame in between.
+bool WriteChunk(PngState* state, const char* name, const uint8_t* bytes, size_t size) {
+    if (setjmp(png_jmpbuf(state->png))) return false;
+    png_write_chunk(state->png, reinterpret_cast<png_const_bytep>(name), bytes, size);
+    return true;
+}
+
 }  // namespace
 
 PngEncoder::PngEncoder() : state_(new PngState) {
@@ -41,6 +56,10 @@ PngEncoder::PngEncoder() : state_(new PngState) {
 PngEncoder::~PngEncoder() {
     if (state_->png != nullptr) png_destroy_write_struct(&state_->png, &state_->info);
     delete state_;
+}
+
+void PngEncoder::SetThreads(int threads) {
+    state_->threads = std::max(0, threads);
 }
 
 bool PngEncoder::Begin(FILE* file, int width, int height, int channels, const uint8_t* palette,
@@ -72,19 +91,43 @@ bool PngEncoder::Begin(FILE* file, int width, int height, int channels, const ui
                      png_uint_32(profile.size()));
     }
     png_write_info(png, info);
+    return StartImageData(width, height, channels);
+}
+
+// The image data goes out in IDAT chunks of libpng's framing, a piece of the stream each, from
+// the rows deflated across threads; libpng writes the chunks before and after them.
+bool PngEncoder::StartImageData(int width, int height, int channels) {
+    PngState* state = state_;
+    try {
+        state->deflate = std::make_unique<PngDeflate>(
+            size_t(width) * size_t(channels), channels, height,
+            state->threads > 0 ? state->threads
+                               : std::max(1, int(std::thread::hardware_concurrency())),
+            [state](const uint8_t* bytes, size_t size) {
+                return WriteChunk(state, "IDAT", bytes, size);
+            });
+    } catch (const std::exception& error) {
+        state->error = error.what();
+        return false;
+    }
     return true;
 }
 
 bool PngEncoder::Row(const uint8_t* row) {
-    if (setjmp(png_jmpbuf(state_->png))) return false;
-    png_write_row(state_->png, row);
-    return true;
+    if (state_->deflate == nullptr) return false;
+    if (state_->deflate->Put(row)) return true;
+    if (state_->error.empty()) state_->error = state_->deflate->error();
+    return false;
 }
 
 bool PngEncoder::End() {
-    if (setjmp(png_jmpbuf(state_->png))) return false;
-    png_write_end(state_->png, nullptr);
-    return true;
+    if (state_->deflate == nullptr) return false;
+    if (!state_->deflate->Finish()) {
+        if (state_->error.empty()) state_->error = state_->deflate->error();
+        return false;
+    }
+    state_->deflate.reset();
+    return WriteChunk(state_, "IEND", nullptr, 0);
 }
 
 const std::string& PngEncoder::error() const {
@@ -115,7 +158,8 @@ bool PngDecoder::Begin(FILE* file) {
     png_read_info(png, info);
     state_->storedType = png_get_color_type(png, info);
     png_set_expand(png);
-    png_set_strip_16(png);
+    // 16-bit samples rounded to the nearest 8-bit value: (v * 255 + 32767) / 65535.
+    png_set_scale_16(png);
     png_set_gray_to_rgb(png);
     state_->passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);

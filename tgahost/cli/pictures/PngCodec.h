@@ -22,6 +22,11 @@ class PngEncoder {
     // 3 or 4; `profile` goes into an iCCP chunk when libpng accepts it, else into warnings().
     bool Begin(FILE* file, int width, int height, int channels, const uint8_t* palette,
                const std::vector<uint8_t>& profile);
+    // The threads that deflate the image data in pieces (PngDeflate.h), when set before Begin:
+    // 1 for none beside the caller's; by default, and for 0, one a core. The file's bytes are
+    // the same whatever the number.
+    void SetThreads(int threads);
+    // The rows top down, then End. A failure stops the encoding; error() says why.
     bool Row(const uint8_t* row);
     bool End();
 
@@ -29,6 +34,8 @@ class PngEncoder {
     const std::vector<std::string>& warnings() const;
 
   private:
+    bool StartImageData(int width, int height, int channels);
+
     PngState* state_;
 };
 

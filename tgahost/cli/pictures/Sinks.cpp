@@ -1,12 +1,14 @@
 // The ends of a read: PNG, PAM, PPM and PGM files, and the spool that feeds a save.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 
 #include "tgahost/cli/pictures/Images.h"
-#include "tgahost/cli/system/Interrupt.h"
 #include "tgahost/cli/pictures/PngCodec.h"
 #include "tgahost/cli/pictures/RowConvert.h"
+#include "tgahost/cli/system/Interrupt.h"
 
 namespace tgahost::cli {
 namespace {
@@ -92,7 +94,16 @@ class NetpbmSink : public CountingSink<ImageSink> {
 
   protected:
     int ChannelsFor(const ReadInfo& info) override {
-        if (kind_ == FileKind::kPpm) return 3;
+        const char* title = kind_ == FileKind::kPam   ? "PAM"
+                            : kind_ == FileKind::kPpm ? "PPM"
+                                                      : "PGM";
+        if (!info.profile.empty()) {
+            Lose(std::string("the ICC profile is left out: a ") + title + " file cannot hold one");
+        }
+        if (kind_ == FileKind::kPpm) {
+            if (info.channels == 4) Lose("alpha is left out: a PPM file cannot hold it");
+            return 3;
+        }
         if (info.colorMode == kColorModeGrey) return 1;
         if (kind_ == FileKind::kPgm) {
             Fail(std::string("a PGM file holds grey images only; this one is ") +
@@ -135,7 +146,10 @@ class NetpbmSink : public CountingSink<ImageSink> {
 // encoded from the spool once it is complete.
 class PngSink : public CountingSink<ImageSink> {
   public:
-    PngSink(OutputFile& out, ProgressBar& progress) : out_(out), progress_(progress) {}
+    PngSink(OutputFile& out, ProgressBar& progress, const SinkSettings& settings)
+        : out_(out), progress_(progress) {
+        UseEncoderThreads(encoder_, settings.encoderThreads);
+    }
     ~PngSink() override {
         if (file_ != nullptr) std::fclose(file_);
     }
@@ -145,7 +159,7 @@ class PngSink : public CountingSink<ImageSink> {
     void Begin() override {
         file_ = sys::StreamOn(out_.file(), "wb");
         if (file_ == nullptr) {
-            Fail("cannot write " + out_.path());
+            Fail("cannot write " + out_.path() + ": " + sys::LastError());
             return;
         }
         std::vector<uint8_t> palette;
@@ -156,7 +170,7 @@ class PngSink : public CountingSink<ImageSink> {
         }
         if (!encoder_.Begin(file_, info_.columns, info_.rows, channels_,
                             palette.empty() ? nullptr : palette.data(), info_.profile)) {
-            Fail("cannot encode PNG: " + encoder_.error());
+            Fail(EncoderFailure());
         }
     }
     void Place(int top, int bottom, const uint8_t* rows, size_t rowBytes) override {
@@ -168,7 +182,7 @@ class PngSink : public CountingSink<ImageSink> {
             return;
         }
         if (spool_ == nullptr)
-            spool_ = std::make_unique<SpoolFile>(DirectoryOf(out_.path()), rowBytes_);
+            spool_ = std::make_unique<SpoolFile>(out_.workDirectory(), rowBytes_);
         spool_->Put(top, bottom - top, converted);
     }
     void Complete() override {
@@ -182,18 +196,33 @@ class PngSink : public CountingSink<ImageSink> {
                 progress_.Show(r + 1 - nextRow_, info_.rows - nextRow_);
             }
         }
-        if (!encoder_.End()) throw std::runtime_error("cannot encode PNG: " + encoder_.error());
-        for (const std::string& warning : encoder_.warnings()) {
-            std::fprintf(stderr, "tgahost: PNG: %s\n", warning.c_str());
-        }
+        if (!encoder_.End()) throw std::runtime_error(EncoderFailure());
+        for (const std::string& warning : encoder_.warnings())
+            Lose("PNG: " + warning);
         FILE* file = file_;
         file_ = nullptr;
-        if (std::fclose(file) != 0) throw std::runtime_error("cannot write " + out_.path());
+        if (std::fclose(file) != 0) {
+            throw std::runtime_error("cannot write " + out_.path() + ": " + std::strerror(errno));
+        }
     }
 
   private:
+    // The threads that the encoder may use: the one place where the setting reaches it.
+    static void UseEncoderThreads(PngEncoder& encoder, int threads) {
+        encoder.SetThreads(threads);
+    }
+
     void EncodeRow(const uint8_t* row) {
-        if (!encoder_.Row(row)) throw std::runtime_error("cannot encode PNG: " + encoder_.error());
+        if (!encoder_.Row(row)) throw std::runtime_error(EncoderFailure());
+    }
+
+    // The encoder's failure; when the stream under it failed, the system's reason.
+    std::string EncoderFailure() {
+        const int error = errno;
+        if (file_ != nullptr && std::ferror(file_)) {
+            return "cannot write " + out_.path() + ": " + std::strerror(error);
+        }
+        return "cannot encode PNG: " + encoder_.error();
     }
 
     OutputFile& out_;
@@ -234,7 +263,12 @@ class SpoolSinkImpl : public CountingSink<SpoolSink> {
     }
 
   protected:
-    int ChannelsFor(const ReadInfo& info) override { return info.channels == 4 ? 4 : 3; }
+    int ChannelsFor(const ReadInfo& info) override {
+        if (!info.profile.empty()) {
+            Lose("the ICC profile is left out: the plug-in writes none into TGA files");
+        }
+        return info.channels == 4 ? 4 : 3;
+    }
     void Begin() override { spool_ = std::make_unique<SpoolFile>(directory_, rowBytes_); }
     void Place(int top, int bottom, const uint8_t* rows, size_t rowBytes) override {
         spool_->Put(top, bottom - top, Converted(bottom - top, rows, rowBytes));
@@ -248,8 +282,13 @@ class SpoolSinkImpl : public CountingSink<SpoolSink> {
 
 }  // namespace
 
-std::unique_ptr<ImageSink> MakeFileSink(FileKind kind, OutputFile& out, ProgressBar& progress) {
-    if (kind == FileKind::kPng) return std::make_unique<PngSink>(out, progress);
+std::unique_ptr<ImageSink> MakePngSink(FileKind, OutputFile& out, ProgressBar& progress,
+                                       const SinkSettings& settings) {
+    return std::make_unique<PngSink>(out, progress, settings);
+}
+
+std::unique_ptr<ImageSink> MakeNetpbmSink(FileKind kind, OutputFile& out, ProgressBar&,
+                                          const SinkSettings&) {
     return std::make_unique<NetpbmSink>(kind, out);
 }
 

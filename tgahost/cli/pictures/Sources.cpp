@@ -1,4 +1,5 @@
 // The pictures that a save can start from: PNG, PAM, PPM and PGM files.
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -7,9 +8,9 @@
 #include <vector>
 
 #include "tgahost/cli/pictures/Images.h"
-#include "tgahost/cli/system/Interrupt.h"
 #include "tgahost/cli/pictures/PngCodec.h"
 #include "tgahost/cli/pictures/RowConvert.h"
+#include "tgahost/cli/system/Interrupt.h"
 
 namespace tgahost::cli {
 namespace {
@@ -180,6 +181,59 @@ NetpbmHeader ReadNetpbmHeader(FILE* file, const std::string& path) {
     return header;
 }
 
+// The samples of a Netpbm file in 8 bits: each value, clamped to maxval, scaled by
+// (v * 255 + maxval / 2) / maxval, so that 16-bit samples round to the nearest 8-bit value
+// rather than lose their low byte.
+std::vector<uint8_t> ScaleTable(int maxval) {
+    std::vector<uint8_t> table(size_t(maxval > 255 ? 65536 : 256));
+    for (size_t v = 0; v < table.size(); ++v) {
+        const uint32_t clamped = uint32_t(v) < uint32_t(maxval) ? uint32_t(v) : uint32_t(maxval);
+        table[v] = uint8_t((clamped * 255 + uint32_t(maxval) / 2) / uint32_t(maxval));
+    }
+    return table;
+}
+
+// One row of `columns` pixels of `Depth` samples of `SampleBytes` bytes (two: high byte first)
+// as `channels` bytes a pixel: one or two samples are grey and grey with alpha.
+template <int Depth, int SampleBytes>
+void ExpandRow(const uint8_t* in, uint8_t* out, int columns, int channels, const uint8_t* scale) {
+    const auto sample = [scale](const uint8_t* at) {
+        return SampleBytes == 2 ? scale[size_t(at[0]) << 8 | at[1]] : scale[at[0]];
+    };
+    for (int x = 0; x < columns; ++x, in += Depth * SampleBytes, out += channels) {
+        if constexpr (Depth <= 2) {
+            const uint8_t grey = sample(in);
+            out[0] = out[1] = out[2] = grey;
+        } else {
+            out[0] = sample(in);
+            out[1] = sample(in + SampleBytes);
+            out[2] = sample(in + 2 * SampleBytes);
+        }
+        if constexpr (Depth == 2 || Depth == 4) out[3] = sample(in + (Depth - 1) * SampleBytes);
+    }
+}
+
+using RowExpander = void (*)(const uint8_t*, uint8_t*, int, int, const uint8_t*);
+
+template <int SampleBytes>
+RowExpander ExpanderFor(int depth) {
+    switch (depth) {
+        case 1:
+            return ExpandRow<1, SampleBytes>;
+        case 2:
+            return ExpandRow<2, SampleBytes>;
+        case 3:
+            return ExpandRow<3, SampleBytes>;
+        default:
+            return ExpandRow<4, SampleBytes>;
+    }
+}
+
+// The file's rows are read a block of about kBlockBytes at a time, with one call. Where they
+// already are the host's rows (RGB or RGB and alpha, maxval 255) they are served where they lie
+// in the block; other rows are expanded from it.
+constexpr size_t kBlockBytes = size_t(1) << 20;
+
 // Samples of any maxval up to 65535 (two bytes, high first, above 255), scaled to 8 bits; one
 // or two channels are grey and grey with alpha.
 class NetpbmSource : public ImageSource {
@@ -191,62 +245,89 @@ class NetpbmSource : public ImageSource {
         if (size < 0 || stream == nullptr) throw std::runtime_error("cannot read " + path);
         const NetpbmHeader header = ReadNetpbmHeader(stream.get(), path);
         CheckSize(path, header.width, header.height);
-        depth_ = int(header.depth);
-        maxval_ = int(header.maxval);
-        sampleBytes_ = maxval_ > 255 ? 2 : 1;
+        const int depth = int(header.depth);
+        const int maxval = int(header.maxval);
+        const int sampleBytes = maxval > 255 ? 2 : 1;
         dataOffset_ = header.dataOffset;
-        const uint64_t rowBytes =
-            uint64_t(header.width) * uint64_t(depth_) * uint64_t(sampleBytes_);
+        rowBytes_ = size_t(header.width) * size_t(depth) * size_t(sampleBytes);
         if (dataOffset_ > uint64_t(size) ||
-            uint64_t(header.height) * rowBytes > uint64_t(size) - dataOffset_) {
+            uint64_t(header.height) * rowBytes_ > uint64_t(size) - dataOffset_) {
             throw std::runtime_error(path + " ends before its pixels are complete");
         }
-        raw_.resize(size_t(rowBytes));
         info.rows = int16_t(header.height);
         info.columns = int16_t(header.width);
-        info.channels = uint16_t(depth_ == 2 || depth_ == 4 ? 4 : 3);
-        colorMode = depth_ <= 2 ? kColorModeGrey : kColorModeRgb;
+        info.channels = uint16_t(depth == 2 || depth == 4 ? 4 : 3);
+        colorMode = depth <= 2 ? kColorModeGrey : kColorModeRgb;
+        inPlace_ = maxval == 255 && (depth == 3 || depth == 4);
+        if (!inPlace_) {
+            scale_ = ScaleTable(maxval);
+            expand_ = sampleBytes == 2 ? ExpanderFor<2>(depth) : ExpanderFor<1>(depth);
+        }
+        blockRows_ = int(std::max<size_t>(1, std::min(kBlockBytes / rowBytes_, size_t(info.rows))));
+        block_.resize(size_t(blockRows_) * rowBytes_);
+    }
+    const uint8_t* RowData(int row) override {
+        // Null sends the request on to Row, which names what failed.
+        if (!inPlace_ || failed()) return nullptr;
+        return FileRow(row);
     }
     void Row(int row, uint8_t* pixels) override {
         if (failed()) return;
-        try {
-            ReadAt(file_.file(), raw_.data(), raw_.size(),
-                   dataOffset_ + uint64_t(row) * raw_.size(), path_);
-        } catch (const std::exception& error) {
-            Fail(error.what());
-            return;
-        }
-        const uint8_t* in = raw_.data();
-        for (int x = 0; x < info.columns; ++x, pixels += info.channels) {
-            uint8_t sample[4] = {};
-            for (int c = 0; c < depth_; ++c, in += sampleBytes_) {
-                uint32_t v = sampleBytes_ == 2 ? uint32_t(in[0] << 8 | in[1]) : in[0];
-                if (v > uint32_t(maxval_)) v = uint32_t(maxval_);
-                sample[c] =
-                    maxval_ == 255 ? uint8_t(v) : uint8_t((v * 255 + maxval_ / 2) / maxval_);
-            }
-            const bool grey = depth_ <= 2;
-            pixels[0] = sample[0];
-            pixels[1] = grey ? sample[0] : sample[1];
-            pixels[2] = grey ? sample[0] : sample[2];
-            if (info.channels == 4) pixels[3] = sample[depth_ - 1];
+        const uint8_t* in = FileRow(row);
+        if (in == nullptr) return;
+        if (inPlace_) {
+            std::memcpy(pixels, in, rowBytes_);
+        } else {
+            expand_(in, pixels, info.columns, info.channels, scale_.data());
         }
     }
 
   private:
+    // The file's bytes of `row`, from the block that holds it, read when it is not the block at
+    // hand; null after Fail.
+    const uint8_t* FileRow(int row) {
+        if (row < 0 || row >= info.rows) {
+            Fail("row " + std::to_string(row) + " of " + path_ + " was asked for");
+            return nullptr;
+        }
+        if (blockTop_ < 0 || row < blockTop_ || row >= blockTop_ + blockRows_) {
+            const int top = row - row % blockRows_;
+            const int count = std::min(blockRows_, info.rows - top);
+            try {
+                blockTop_ = -1;
+                ReadAt(file_.file(), block_.data(), size_t(count) * rowBytes_,
+                       dataOffset_ + uint64_t(top) * rowBytes_, path_);
+            } catch (const std::exception& error) {
+                Fail(error.what());
+                return nullptr;
+            }
+            blockTop_ = top;
+        }
+        return block_.data() + size_t(row - blockTop_) * rowBytes_;
+    }
+
     std::string path_;
     InputFile file_;
-    int depth_ = 3, maxval_ = 255, sampleBytes_ = 1;
     uint64_t dataOffset_ = 0;
-    std::vector<uint8_t> raw_;
+    size_t rowBytes_ = 0;  // in the file
+    bool inPlace_ = false;
+    std::vector<uint8_t> scale_;
+    RowExpander expand_ = nullptr;
+    std::vector<uint8_t> block_;
+    int blockRows_ = 1;
+    int blockTop_ = -1;  // the first row in block_; -1: none
 };
 
 }  // namespace
 
-std::unique_ptr<ImageSource> OpenPictureSource(FileKind kind, const std::string& path,
-                                               const std::string& spoolDirectory,
-                                               ProgressBar& progress) {
-    if (kind == FileKind::kPng) return std::make_unique<PngSource>(path, spoolDirectory, progress);
+std::unique_ptr<ImageSource> MakePngSource(FileKind, const std::string& path,
+                                           const std::string& spoolDirectory,
+                                           ProgressBar& progress) {
+    return std::make_unique<PngSource>(path, spoolDirectory, progress);
+}
+
+std::unique_ptr<ImageSource> MakeNetpbmSource(FileKind, const std::string& path, const std::string&,
+                                              ProgressBar&) {
     return std::make_unique<NetpbmSource>(path);
 }
 

@@ -1,14 +1,32 @@
 #include "tgahost/cli/system/Files.h"
 
+#include <algorithm>
 #include <stdexcept>
+#include <vector>
 
 #include "tgahost/cli/system/Interrupt.h"
 
 namespace tgahost::cli {
 namespace {
 
+constexpr const char* kStandardOutputName = "standard output";
+constexpr size_t kCopyBlock = 1 << 20;
+
 std::runtime_error SystemError(const std::string& what) {
     return std::runtime_error(what + ": " + sys::LastError());
+}
+
+// All of `size` bytes to a pipe or a file at its position.
+void WriteAll(sys::File file, const uint8_t* bytes, size_t size, const std::string& what) {
+    while (size > 0) {
+        int64_t written = sys::Write(file, bytes, size);
+        if (written <= 0) {
+            if (Interrupted()) throw Cancelled{};
+            throw SystemError("cannot write " + what);
+        }
+        bytes += written;
+        size -= size_t(written);
+    }
 }
 
 }  // namespace
@@ -44,6 +62,24 @@ std::string DirectoryOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
+std::string BaseName(const std::string& path) {
+    size_t slash = path.find_last_of(sys::kPathSeparators);
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string Stem(const std::string& path) {
+    std::string name = BaseName(path);
+    size_t dot = name.rfind('.');
+    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+void MakeDirectories(const std::string& path) {
+    if (path.empty() || sys::IsDirectory(path)) return;
+    const std::string parent = DirectoryOf(path);
+    if (parent != path && parent != ".") MakeDirectories(parent);
+    if (!sys::MakeDirectory(path)) throw SystemError("cannot make the directory " + path);
+}
+
 InputFile::InputFile(const std::string& path) : file_(sys::OpenToRead(path)) {
     if (file_ == sys::kNoFile) throw SystemError("cannot open " + path);
 }
@@ -52,32 +88,87 @@ InputFile::~InputFile() {
     sys::Close(file_);
 }
 
+StandardInputCopy::StandardInputCopy() {
+    const std::string directory = sys::TemporaryDirectory();
+    sys::File file = sys::CreateUnique(directory + "/tgahost-input-", &path_);
+    if (file == sys::kNoFile) throw SystemError("cannot create a working file in " + directory);
+    removal_ = std::make_unique<RemovedOnSecondInterrupt>(path_);
+    try {
+        std::vector<uint8_t> block(kCopyBlock);
+        uint64_t offset = 0;
+        for (;;) {
+            if (Interrupted()) throw Cancelled{};
+            int64_t got = sys::Read(sys::StandardInput(), block.data(), block.size());
+            if (got == 0) break;
+            if (got < 0) {
+                if (Interrupted()) throw Cancelled{};
+                throw SystemError("cannot read standard input");
+            }
+            WriteAt(file, block.data(), size_t(got), offset, "a working file in " + directory);
+            offset += uint64_t(got);
+        }
+        if (!sys::Close(file)) throw SystemError("cannot write a working file in " + directory);
+    } catch (...) {
+        sys::Close(file);
+        sys::Remove(path_);
+        throw;
+    }
+}
+
+StandardInputCopy::~StandardInputCopy() {
+    sys::Remove(path_);
+}
+
 OutputFile::OutputFile(const std::string& path) : path_(path) {
-    size_t slash = path.find_last_of(sys::kPathSeparators);
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    file_ = sys::CreateUnique(DirectoryOf(path) + "/." + name + ".partial-", &temporary_);
+    if (IsStandardStream(path)) {
+        path_ = kStandardOutputName;
+        workDirectory_ = sys::TemporaryDirectory();
+        toStandardOutput_ = true;
+        file_ = sys::CreateNameless(workDirectory_);
+        if (file_ == sys::kNoFile) {
+            throw SystemError("cannot create a working file in " + workDirectory_);
+        }
+        return;
+    }
+    workDirectory_ = DirectoryOf(path);
+    file_ = sys::CreateUnique(workDirectory_ + "/." + BaseName(path) + ".partial-", &temporary_);
     if (file_ == sys::kNoFile) throw SystemError("cannot create " + path);
-    RemoveOnSecondInterrupt(temporary_);
+    removal_ = std::make_unique<RemovedOnSecondInterrupt>(temporary_);
 }
 
 OutputFile::~OutputFile() {
     if (file_ != sys::kNoFile) sys::Close(file_);
     if (!temporary_.empty()) {
-        RemoveOnSecondInterrupt("");
+        removal_.reset();
         sys::Remove(temporary_);
     }
 }
 
 void OutputFile::Commit() {
+    if (toStandardOutput_) {
+        std::vector<uint8_t> block(kCopyBlock);
+        const int64_t size = sys::SizeOf(file_);
+        if (size < 0) throw SystemError("cannot read a working file in " + workDirectory_);
+        for (uint64_t offset = 0; offset < uint64_t(size);) {
+            const size_t count = size_t(std::min<uint64_t>(block.size(), uint64_t(size) - offset));
+            ReadAt(file_, block.data(), count, offset, "a working file in " + workDirectory_);
+            WriteAll(sys::StandardOutput(), block.data(), count, path_);
+            offset += count;
+        }
+        sys::Close(file_);
+        file_ = sys::kNoFile;
+        return;
+    }
     sys::File file = file_;
     file_ = sys::kNoFile;
     if (!sys::Close(file)) throw SystemError("cannot write " + path_);
     if (!sys::Replace(temporary_, path_)) throw SystemError("cannot create " + path_);
-    RemoveOnSecondInterrupt("");
+    removal_.reset();
     temporary_.clear();
 }
 
-SpoolFile::SpoolFile(const std::string& directory, size_t rowBytes) : rowBytes_(rowBytes) {
+SpoolFile::SpoolFile(const std::string& directory, size_t rowBytes)
+    : what_("a working file in " + directory), rowBytes_(rowBytes) {
     file_ = sys::CreateNameless(directory);
     if (file_ == sys::kNoFile) throw SystemError("cannot create a working file in " + directory);
 }
@@ -87,11 +178,11 @@ SpoolFile::~SpoolFile() {
 }
 
 void SpoolFile::Put(int row, int count, const uint8_t* rows) {
-    WriteAt(file_, rows, size_t(count) * rowBytes_, uint64_t(row) * rowBytes_, "the working file");
+    WriteAt(file_, rows, size_t(count) * rowBytes_, uint64_t(row) * rowBytes_, what_);
 }
 
 void SpoolFile::Get(int row, uint8_t* bytes) const {
-    ReadAt(file_, bytes, rowBytes_, uint64_t(row) * rowBytes_, "the working file");
+    ReadAt(file_, bytes, rowBytes_, uint64_t(row) * rowBytes_, what_);
 }
 
 }  // namespace tgahost::cli

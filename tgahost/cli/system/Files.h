@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "tgahost/cli/system/System.h"
@@ -17,6 +18,36 @@ void ReadAt(sys::File file, void* bytes, size_t size, uint64_t offset, const std
 
 // The directory that holds `path`: "." for a bare name.
 std::string DirectoryOf(const std::string& path);
+// The last part of `path`, and that without its extension.
+std::string BaseName(const std::string& path);
+std::string Stem(const std::string& path);
+// Makes the directory and those above it that are missing; throws naming the one that failed.
+void MakeDirectories(const std::string& path);
+
+// A command line's name for standard input or output.
+inline constexpr const char* kStandardStream = "-";
+inline bool IsStandardStream(const std::string& path) {
+    return path == kStandardStream;
+}
+
+class RemovedOnSecondInterrupt;
+
+// Standard input, copied into a file of its own in the temporary directory, since the readers
+// seek: the file has a name, for the readers that open one, and goes when this object does.
+class StandardInputCopy {
+  public:
+    // Reads standard input to its end; throws std::runtime_error, or Cancelled on Ctrl-C.
+    StandardInputCopy();
+    ~StandardInputCopy();
+    StandardInputCopy(const StandardInputCopy&) = delete;
+    StandardInputCopy& operator=(const StandardInputCopy&) = delete;
+
+    const std::string& path() const { return path_; }
+
+  private:
+    std::string path_;
+    std::unique_ptr<RemovedOnSecondInterrupt> removal_;
+};
 
 // A file opened for reading, closed on every way out. Throws when it cannot be opened.
 class InputFile {
@@ -33,7 +64,9 @@ class InputFile {
 };
 
 // The output of a command. Nothing appears at `path` until Commit; destroyed uncommitted, the
-// partial file is removed. A second Ctrl-C while it exists removes it too (Interrupt.h).
+// partial file is removed. A second Ctrl-C while it exists removes it too (Interrupt.h). For
+// "-" the work is done in a nameless file in the temporary directory, copied to standard
+// output at Commit: the writers seek, and a failed conversion sends nothing.
 class OutputFile {
   public:
     explicit OutputFile(const std::string& path);
@@ -42,13 +75,19 @@ class OutputFile {
     OutputFile& operator=(const OutputFile&) = delete;
 
     sys::File file() const { return file_; }
+    // The output's name in messages: "standard output" for "-".
     const std::string& path() const { return path_; }
+    // Where working files for this output go: beside it, or the temporary directory.
+    const std::string& workDirectory() const { return workDirectory_; }
     // Closes the file and puts it in its place; throws when either fails.
     void Commit();
 
   private:
     std::string path_;
+    std::string workDirectory_;
     std::string temporary_;
+    std::unique_ptr<RemovedOnSecondInterrupt> removal_;
+    bool toStandardOutput_ = false;
     sys::File file_ = sys::kNoFile;
 };
 
@@ -62,13 +101,13 @@ class SpoolFile {
     SpoolFile(const SpoolFile&) = delete;
     SpoolFile& operator=(const SpoolFile&) = delete;
 
-    size_t rowBytes() const { return rowBytes_; }
     // `count` consecutive rows from `row` on.
     void Put(int row, int count, const uint8_t* rows);
     void Get(int row, uint8_t* bytes) const;
 
   private:
     sys::File file_ = sys::kNoFile;
+    std::string what_;
     size_t rowBytes_;
 };
 

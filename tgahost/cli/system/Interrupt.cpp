@@ -1,5 +1,6 @@
 #include "tgahost/cli/system/Interrupt.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstring>
 
@@ -8,36 +9,61 @@
 namespace tgahost::cli {
 namespace {
 
-volatile std::sig_atomic_t interrupted = 0;
-// Kept as plain bytes: the handler may only read memory, never a std::string.
-char partialOutput[4096] = {};
-
 constexpr int kExitInterrupted = 130;  // what shells report for a program ended by SIGINT
+constexpr int kExitTerminated = 143;   // and by SIGTERM
 
-void OnInterrupt() {
-    if (interrupted) {
-        if (partialOutput[0] != '\0') sys::RemoveAtOnce(partialOutput);
-        sys::ExitAtOnce("cancelled\n", kExitInterrupted);
+std::atomic<int> stopped{0};  // 0, or the exit code of the first signal
+
+// The files that a second interrupt removes. The handler may only read memory, never a
+// std::string, so each path is kept as bytes, and a slot's state says when they are whole.
+constexpr int kSlots = 256;
+constexpr size_t kLongestPath = 4096;
+enum SlotState : int { kFree, kBusy, kHeld };
+std::atomic<int> slotStates[kSlots];
+char slotPaths[kSlots][kLongestPath];
+
+void OnSignal(sys::Signal signal) {
+    const int code = signal == sys::Signal::kTerminate ? kExitTerminated : kExitInterrupted;
+    int expected = 0;
+    if (stopped.compare_exchange_strong(expected, code)) return;
+    for (int slot = 0; slot < kSlots; ++slot) {
+        if (slotStates[slot].load() == kHeld) sys::RemoveAtOnce(slotPaths[slot]);
     }
-    interrupted = 1;
+    sys::ExitAtOnce(code == kExitTerminated ? "terminated\n" : "cancelled\n", code);
 }
 
 }  // namespace
 
 void WatchInterrupts() {
-    sys::OnInterrupt(OnInterrupt);
+    sys::OnInterrupt(OnSignal);
 }
 
 bool Interrupted() {
-    return interrupted != 0;
+    return stopped.load() != 0;
 }
 
-void RemoveOnSecondInterrupt(const std::string& path) {
-    // Cleared first, so that an interrupt in between never sees half a path.
-    partialOutput[0] = '\0';
-    if (path.empty() || path.size() >= sizeof partialOutput) return;
-    std::memcpy(partialOutput + 1, path.c_str() + 1, path.size());
-    partialOutput[0] = path[0];
+int StoppedExitCode() {
+    return stopped.load() == kExitTerminated ? kExitTerminated : kExitInterrupted;
+}
+
+const char* StoppedWord() {
+    return stopped.load() == kExitTerminated ? "terminated" : "cancelled";
+}
+
+RemovedOnSecondInterrupt::RemovedOnSecondInterrupt(const std::string& path) : slot_(-1) {
+    if (path.empty() || path.size() >= kLongestPath) return;
+    for (int slot = 0; slot < kSlots; ++slot) {
+        int expected = kFree;
+        if (!slotStates[slot].compare_exchange_strong(expected, kBusy)) continue;
+        std::memcpy(slotPaths[slot], path.c_str(), path.size() + 1);
+        slotStates[slot].store(kHeld);
+        slot_ = slot;
+        return;
+    }
+}
+
+RemovedOnSecondInterrupt::~RemovedOnSecondInterrupt() {
+    if (slot_ >= 0) slotStates[slot_].store(kFree);
 }
 
 }  // namespace tgahost::cli

@@ -35,12 +35,31 @@ bool Close(File file);
 int64_t ReadAt(File file, void* bytes, size_t size, uint64_t offset);
 int64_t WriteAt(File file, const void* bytes, size_t size, uint64_t offset);
 int64_t SizeOf(File file);
+// Bytes at the file's position, as a pipe gives and takes them: how many moved, 0 at the end of
+// a read, -1 on failure, and -1 too when an interrupt (OnInterrupt) arrived while it waited.
+int64_t Read(File file, void* bytes, size_t size);
+int64_t Write(File file, const void* bytes, size_t size);
+File StandardInput();
+File StandardOutput();
 // A C stream on its own duplicate of `file`, so that closing it leaves `file` open.
 FILE* StreamOn(File file, const char* mode);
 
 // Puts the closed file `from` at `to`, replacing what is there.
 bool Replace(const std::string& from, const std::string& to);
 void Remove(const std::string& path);
+// Makes the directory `path` (its parent must exist); true when it is a directory afterwards,
+// made now or before.
+bool MakeDirectory(const std::string& path);
+bool IsDirectory(const std::string& path);
+// Whether `path` names a plain file, which may be opened and read more than once (a pipe may
+// not); false when it cannot be told.
+bool IsPlainFile(const std::string& path);
+// Where working files go that belong beside no output: $TMPDIR or /tmp, the user's temporary
+// directory on Windows. No separator at the end.
+std::string TemporaryDirectory();
+
+// For tests: while set, the program's own writes (WriteAt, Write) fail as on a full disk.
+void SimulateFullDisk(bool full);
 
 // The directory of the running program, ending in a separator; empty when unknown.
 std::string ProgramDirectory();
@@ -52,9 +71,11 @@ bool ErrorsTerminalClearsByEscape();
 // How many characters a line of that terminal holds; 0 when unknown.
 int ErrorsTerminalColumns();
 
-// Calls `handler` on Ctrl-C, and on a request to end the program where the system has one. The
-// handler may use only the calls below, which are safe there.
-void OnInterrupt(void (*handler)());
+// What `handler` is called for: Ctrl-C, or a request to end the program (SIGTERM; closing the
+// console on Windows).
+enum class Signal { kInterrupt, kTerminate };
+// Calls `handler` on either. The handler may use only the calls below, which are safe there.
+void OnInterrupt(void (*handler)(Signal));
 void RemoveAtOnce(const char* path);
 [[noreturn]] void ExitAtOnce(const char* message, int code);
 

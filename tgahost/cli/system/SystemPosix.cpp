@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -15,10 +16,20 @@
 namespace tgahost::cli::sys {
 namespace {
 
-void (*interruptHandler)() = nullptr;
+void (*interruptHandler)(Signal) = nullptr;
+volatile std::sig_atomic_t signalled = 0;
+std::atomic<bool> diskFull{false};
 
-extern "C" void OnSignal(int) {
-    interruptHandler();
+extern "C" void OnSignal(int number) {
+    signalled = 1;
+    interruptHandler(number == SIGTERM ? Signal::kTerminate : Signal::kInterrupt);
+}
+
+// The program's own writes fail as on a full disk while a test asks for it.
+bool FullDisk() {
+    if (!diskFull.load()) return false;
+    errno = ENOSPC;
+    return true;
 }
 
 }  // namespace
@@ -78,6 +89,7 @@ int64_t ReadAt(File file, void* bytes, size_t size, uint64_t offset) {
 }
 
 int64_t WriteAt(File file, const void* bytes, size_t size, uint64_t offset) {
+    if (FullDisk()) return -1;
     ssize_t written;
     do {
         written = pwrite(int(file), bytes, size, off_t(offset));
@@ -88,6 +100,31 @@ int64_t WriteAt(File file, const void* bytes, size_t size, uint64_t offset) {
 int64_t SizeOf(File file) {
     struct stat status {};
     return fstat(int(file), &status) == 0 ? int64_t(status.st_size) : -1;
+}
+
+int64_t Read(File file, void* bytes, size_t size) {
+    ssize_t got;
+    do {
+        got = read(int(file), bytes, size);
+    } while (got < 0 && errno == EINTR && !signalled);
+    return got;
+}
+
+int64_t Write(File file, const void* bytes, size_t size) {
+    if (FullDisk()) return -1;
+    ssize_t written;
+    do {
+        written = write(int(file), bytes, size);
+    } while (written < 0 && errno == EINTR && !signalled);
+    return written;
+}
+
+File StandardInput() {
+    return STDIN_FILENO;
+}
+
+File StandardOutput() {
+    return STDOUT_FILENO;
 }
 
 FILE* StreamOn(File file, const char* mode) {
@@ -104,6 +141,32 @@ bool Replace(const std::string& from, const std::string& to) {
 
 void Remove(const std::string& path) {
     unlink(path.c_str());
+}
+
+bool MakeDirectory(const std::string& path) {
+    return mkdir(path.c_str(), 0777) == 0 || (errno == EEXIST && IsDirectory(path));
+}
+
+bool IsDirectory(const std::string& path) {
+    struct stat status {};
+    return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+bool IsPlainFile(const std::string& path) {
+    struct stat status {};
+    return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+std::string TemporaryDirectory() {
+    const char* directory = std::getenv("TMPDIR");
+    std::string path = directory != nullptr && directory[0] != '\0' ? directory : "/tmp";
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+void SimulateFullDisk(bool full) {
+    diskFull = full;
 }
 
 std::string ProgramDirectory() {
@@ -128,13 +191,15 @@ int ErrorsTerminalColumns() {
     return ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
 }
 
-void OnInterrupt(void (*handler)()) {
+void OnInterrupt(void (*handler)(Signal)) {
     interruptHandler = handler;
     struct sigaction action {};
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    // A reader that goes away mid-output is a failed write, cleaned up like any other.
+    signal(SIGPIPE, SIG_IGN);
 }
 
 void RemoveAtOnce(const char* path) {

@@ -10,13 +10,21 @@
 namespace tgahost::cli::sys {
 namespace {
 
-void (*interruptHandler)() = nullptr;
+void (*interruptHandler)(Signal) = nullptr;
+volatile LONG diskFull = 0;
+
+// The program's own writes fail as on a full disk while a test asks for it.
+bool FullDisk() {
+    if (diskFull == 0) return false;
+    SetLastError(ERROR_DISK_FULL);
+    return true;
+}
 
 BOOL WINAPI OnConsoleEvent(DWORD event) {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) {
         return FALSE;
     }
-    interruptHandler();
+    interruptHandler(event == CTRL_CLOSE_EVENT ? Signal::kTerminate : Signal::kInterrupt);
     return TRUE;
 }
 
@@ -122,6 +130,7 @@ int64_t ReadAt(File file, void* bytes, size_t size, uint64_t offset) {
 }
 
 int64_t WriteAt(File file, const void* bytes, size_t size, uint64_t offset) {
+    if (FullDisk()) return -1;
     return KeepingPosition(file, size, [&](DWORD asked, DWORD* done) {
         OVERLAPPED at = At(offset);
         return WriteFile(AsHandle(file), bytes, asked, done, &at) != 0;
@@ -131,6 +140,29 @@ int64_t WriteAt(File file, const void* bytes, size_t size, uint64_t offset) {
 int64_t SizeOf(File file) {
     LARGE_INTEGER size{};
     return GetFileSizeEx(AsHandle(file), &size) ? int64_t(size.QuadPart) : -1;
+}
+
+int64_t Read(File file, void* bytes, size_t size) {
+    DWORD done = 0;
+    const DWORD asked = size > MAXDWORD ? MAXDWORD : DWORD(size);
+    if (ReadFile(AsHandle(file), bytes, asked, &done, nullptr)) return done;
+    // A pipe whose writer has gone is the end of the input.
+    return GetLastError() == ERROR_BROKEN_PIPE ? 0 : -1;
+}
+
+int64_t Write(File file, const void* bytes, size_t size) {
+    if (FullDisk()) return -1;
+    DWORD done = 0;
+    const DWORD asked = size > MAXDWORD ? MAXDWORD : DWORD(size);
+    return WriteFile(AsHandle(file), bytes, asked, &done, nullptr) ? int64_t(done) : -1;
+}
+
+File StandardInput() {
+    return AsFile(GetStdHandle(STD_INPUT_HANDLE));
+}
+
+File StandardOutput() {
+    return AsFile(GetStdHandle(STD_OUTPUT_HANDLE));
 }
 
 FILE* StreamOn(File file, const char* mode) {
@@ -156,6 +188,36 @@ bool Replace(const std::string& from, const std::string& to) {
 
 void Remove(const std::string& path) {
     DeleteFileA(path.c_str());
+}
+
+bool MakeDirectory(const std::string& path) {
+    return CreateDirectoryA(path.c_str(), nullptr) != 0 ||
+           (GetLastError() == ERROR_ALREADY_EXISTS && IsDirectory(path));
+}
+
+bool IsDirectory(const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool IsPlainFile(const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
+}
+
+std::string TemporaryDirectory() {
+    char path[MAX_PATH + 1] = {};
+    DWORD length = GetTempPathA(sizeof path, path);
+    if (length == 0 || length >= sizeof path) return ".";
+    std::string directory(path, length);
+    while (directory.size() > 3 && (directory.back() == '\\' || directory.back() == '/'))
+        directory.pop_back();
+    return directory;
+}
+
+void SimulateFullDisk(bool full) {
+    InterlockedExchange(&diskFull, full ? 1 : 0);
 }
 
 std::string ProgramDirectory() {
@@ -191,7 +253,7 @@ int ErrorsTerminalColumns() {
     return screen.srWindow.Right - screen.srWindow.Left + 1;
 }
 
-void OnInterrupt(void (*handler)()) {
+void OnInterrupt(void (*handler)(Signal)) {
     interruptHandler = handler;
     SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
 }
