@@ -37,12 +37,7 @@ Piped RunPiped(const std::vector<std::string>& args, const std::string& in, cons
                const std::string& tmp, int inFd = -1,
                const std::function<void(pid_t)>& meanwhile = {}) {
     tgatest::TempFile err;
-    std::vector<std::string> argv = {TGAHOST_PATH};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> pointers;
-    for (std::string& arg : argv)
-        pointers.push_back(arg.data());
-    pointers.push_back(nullptr);
+    tgatest::TgahostArgv argv(args);
     pid_t pid = fork();
     if (pid == 0) {
         int input = inFd >= 0 ? inFd : open(in.c_str(), O_RDONLY);
@@ -51,8 +46,7 @@ Piped RunPiped(const std::vector<std::string>& args, const std::string& in, cons
         dup2(output, STDOUT_FILENO);
         dup2(int(err.handle()), STDERR_FILENO);
         setenv("TMPDIR", tmp.c_str(), 1);
-        execv(pointers[0], pointers.data());
-        _exit(127);
+        argv.Exec();
     }
     if (meanwhile) meanwhile(pid);
     int status = 0;

@@ -22,23 +22,37 @@ struct Outcome {
     long maxRssKiB = 0;
 };
 
+// tgahost and `args` as execv takes them, the strings kept beside the pointers into them.
+class TgahostArgv {
+  public:
+    explicit TgahostArgv(const std::vector<std::string>& args) : strings_{TGAHOST_PATH} {
+        strings_.insert(strings_.end(), args.begin(), args.end());
+        for (std::string& arg : strings_)
+            pointers_.push_back(arg.data());
+        pointers_.push_back(nullptr);
+    }
+    // In the child of a fork: becomes tgahost, or ends with 127 when it cannot.
+    [[noreturn]] void Exec() {
+        execv(pointers_[0], pointers_.data());
+        _exit(127);
+    }
+
+  private:
+    std::vector<std::string> strings_;
+    std::vector<char*> pointers_;
+};
+
 // Runs tgahost with `args`; `meanwhile` gets the child's process id before the test waits.
 inline Outcome RunTgahost(const std::vector<std::string>& args,
                           const std::function<void(pid_t)>& meanwhile = {}) {
     TempFile out, err;
-    std::vector<std::string> argv = {TGAHOST_PATH};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> pointers;
-    for (std::string& arg : argv)
-        pointers.push_back(arg.data());
-    pointers.push_back(nullptr);
+    TgahostArgv argv(args);
     Outcome outcome;
     pid_t pid = fork();
     if (pid == 0) {
         dup2(int(out.handle()), STDOUT_FILENO);
         dup2(int(err.handle()), STDERR_FILENO);
-        execv(pointers[0], pointers.data());
-        _exit(127);
+        argv.Exec();
     }
     if (meanwhile) meanwhile(pid);
     int status = 0;
