@@ -179,7 +179,7 @@ bool RunPeakBench(const std::string& self, const std::string& pluginPath, WorkDi
 
     verdicts->push_back({"peak memory reading " + std::to_string(size) + " wide 24-bit files",
                          "< 16 MB", measured ? Mb(largest) + " MB" : "not measured",
-                         measured && under && sound});
+                         measured && under && sound, dir.onTmpfs() ? "tmpfs" : "disk"});
     return sound;
 }
 

@@ -18,9 +18,15 @@ inline uint8_t Clamp(int v) {
     return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
 }
 
-void PhotoRow(int width, int height, int y, int channels, uint8_t* out) {
+void PhotoRow(int width, int height, int y, int channels, bool repeats, uint8_t* out) {
     const int green = int(int64_t(y) * 200 / height) + 20;
     for (int x = 0; x < width; ++x) {
+        if (repeats && x > 0 && Mix(uint32_t(y), uint32_t(x) ^ 0x5BD1E995u) % 8 == 0) {
+            for (int c = 0; c < channels; ++c)
+                out[c] = out[c - channels];
+            out += channels;
+            continue;
+        }
         const uint32_t noise = Mix(uint32_t(x), uint32_t(y));
         const int red = int(int64_t(x) * 220 / width) + 16;
         const int blue = int((int64_t(x) + y) * 180 / (int64_t(width) + height)) + 40;
@@ -53,12 +59,14 @@ void FlatRow(int width, int y, int channels, uint8_t* out) {
 }  // namespace
 
 const char* PictureName(Picture picture) {
-    return picture == Picture::kPhoto ? "photo" : "flat";
+    return picture == Picture::kPhoto          ? "photo"
+           : picture == Picture::kPhotoRepeats ? "photo/8"
+                                               : "flat";
 }
 
 void PictureRow(Picture picture, int width, int height, int y, int channels, uint8_t* out) {
-    if (picture == Picture::kPhoto) {
-        PhotoRow(width, height, y, channels, out);
+    if (picture != Picture::kFlat) {
+        PhotoRow(width, height, y, channels, picture == Picture::kPhotoRepeats, out);
     } else {
         FlatRow(width, y, channels, out);
     }

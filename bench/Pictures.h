@@ -1,6 +1,8 @@
 // The benchmark's own pictures: a photo-like one (smooth gradients with fine noise, so
-// neighbouring pixels are almost never equal and run-length coding rarely pays) and a flat one
-// (large uniform rectangles, where it pays well).
+// neighbouring pixels are almost never equal and run-length coding rarely pays), the same photo
+// with an eighth of its pixels repeating their left neighbour (the kind of photo other codecs'
+// benchmarks use, with short runs all along), and a flat one (large uniform rectangles, where
+// run-length coding pays well).
 #pragma once
 
 #include <cstddef>
@@ -9,7 +11,7 @@
 
 namespace tgabench {
 
-enum class Picture { kPhoto, kFlat };
+enum class Picture { kPhoto, kPhotoRepeats, kFlat };
 
 const char* PictureName(Picture picture);
 

@@ -331,8 +331,8 @@ bool PamToTga(const ProgramBenchSetup& setup, const std::vector<uint8_t>& pixels
                Fixed(peak, 1), Mb(double(pixels.size())), Seconds(write.median()), "-", "-", "-",
                Ratio(ratio) + " write()", goal, met ? "yes" : "NO",
                problem.empty() ? "ok" : problem});
-    verdicts->push_back({storage + ": tgahost convert PAM -> TGA, " + std::to_string(size) + "^2",
-                         goal, Ratio(ratio) + " write()", met});
+    verdicts->push_back({"tgahost convert PAM -> TGA, " + std::to_string(size) + "^2", goal,
+                         Ratio(ratio) + " write()", met, storage});
     return problem.empty();
 }
 
@@ -408,15 +408,16 @@ bool TgaToPng(const ProgramBenchSetup& setup, const std::string& storage, WorkDi
          magick ? Ratio(speed) + " IM" + (pillow ? ", " + Ratio(vsPillow) + " Pillow" : "") : "-",
          speedGoal + ", size " + sizeGoal, fast && small && lean ? "yes" : "NO",
          problem.empty() ? "ok" : problem});
-    const std::string label = storage + ": tgahost convert " + what;
+    const std::string label = "tgahost convert " + what;
     verdicts->push_back(
         {label + ", speed", speedGoal,
          magick ? Ratio(speed) + " IM, " + Ratio(vsPillow) + " Pillow" : "ImageMagick absent",
-         fast && problem.empty()});
+         fast && problem.empty(), storage});
     verdicts->push_back({label + ", size", sizeGoal,
                          magick ? Ratio(sizeRatio) + " IM" : "ImageMagick absent",
-                         small && problem.empty()});
-    verdicts->push_back({label + ", peak memory", leanGoal, Fixed(oursPeak, 1) + " MB", lean});
+                         small && problem.empty(), storage});
+    verdicts->push_back(
+        {label + ", peak memory", leanGoal, Fixed(oursPeak, 1) + " MB", lean, storage});
     return problem.empty();
 }
 

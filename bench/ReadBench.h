@@ -1,15 +1,12 @@
-// Reading: files of every kind the targets name, read through the plug-in, stb_image and a
-// plain read() loop in the same run.
+// Reading 8192 x 8192 files through the plug-in, beside stb_image, Pillow and plain read().
 #pragma once
 
+#include "bench/Context.h"
 #include "bench/Verdict.h"
-#include "bench/WorkDir.h"
-#include "tgahost/kit/Host.h"
 
 namespace tgabench {
 
-// Returns false when a reader failed or delivered the wrong rows.
-bool RunReadBench(const tgahost::Plugin& plugin, WorkDir& dir, int size, int repetitions,
-                  Verdicts* verdicts);
+// Returns false when some reader delivered wrong rows.
+bool RunReadBench(const BenchContext& context, Verdicts* verdicts);
 
 }  // namespace tgabench

@@ -1,6 +1,6 @@
 // Wall-clock timing of repeated runs. The benchmark runs the contenders of one case in turn
 // within each repetition, so that a slow moment of the machine hits them alike, and reports
-// the best run of each, the one least disturbed by the rest of the machine.
+// the median run of each.
 #pragma once
 
 #include <algorithm>

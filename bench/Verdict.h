@@ -11,6 +11,7 @@ struct Verdict {
     std::string target;  // "<= 1.50x read()", ...
     std::string measured;
     bool met = false;
+    std::string storage;  // "tmpfs", "disk"; empty where `what` says it
 };
 
 using Verdicts = std::vector<Verdict>;

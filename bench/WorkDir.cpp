@@ -34,13 +34,18 @@ extern "C" void RemoveAndExit(int signal) {
     _exit(128 + signal);
 }
 
+}  // namespace
+
 uint64_t FreeBytesAt(const std::string& path) {
     struct statvfs status {};
     if (statvfs(path.c_str(), &status) != 0) return 0;
     return uint64_t(status.f_bavail) * status.f_frsize;
 }
 
-}  // namespace
+bool IsOnTmpfs(const std::string& path) {
+    struct statfs status {};
+    return statfs(path.c_str(), &status) == 0 && status.f_type == TMPFS_MAGIC;
+}
 
 WorkDir::WorkDir(const std::string& parent, uint64_t wanted) {
     std::string base = parent;
@@ -79,8 +84,7 @@ std::string WorkDir::File(const std::string& name) {
 }
 
 bool WorkDir::onTmpfs() const {
-    struct statfs status {};
-    return statfs(path_.c_str(), &status) == 0 && status.f_type == TMPFS_MAGIC;
+    return IsOnTmpfs(path_);
 }
 
 uint64_t WorkDir::freeBytes() const {

@@ -8,6 +8,11 @@
 
 namespace tgabench {
 
+// Bytes free to this user on the file system that holds `path`; 0 when it cannot be told.
+uint64_t FreeBytesAt(const std::string& path);
+// Whether `path` lies on a memory file system.
+bool IsOnTmpfs(const std::string& path);
+
 class WorkDir {
   public:
     // Makes a fresh directory under `parent`, or, when `parent` is empty, under /dev/shm when

@@ -1,15 +1,13 @@
-// Writing: photo-like and flat pictures at 24 and 32 bits, RLE on and off, through the plug-in
-// and stb_image_write, and a plain write() of the raw bytes, in the same run.
+// Writing 8192 x 8192 pictures through the plug-in, beside stb_image_write, Pillow and plain
+// write().
 #pragma once
 
+#include "bench/Context.h"
 #include "bench/Verdict.h"
-#include "bench/WorkDir.h"
-#include "tgahost/kit/Host.h"
 
 namespace tgabench {
 
-// Returns false when a writer failed or the plug-in wrote other bytes than it must.
-bool RunWriteBench(const tgahost::Plugin& plugin, WorkDir& dir, int size, int repetitions,
-                   Verdicts* verdicts);
+// Returns false when a file the plug-in wrote differs from what it must hold.
+bool RunWriteBench(const BenchContext& context, Verdicts* verdicts);
 
 }  // namespace tgabench

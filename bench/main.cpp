@@ -1,5 +1,6 @@
 // tgabench: the plug-in's reading and writing speed and its peak memory, side by side with
-// stb_image, stb_image_write and plain read() and write() calls on the same files and pixels.
+// stb_image, stb_image_write, Pillow and plain read() and write() calls on the same files and
+// pixels, with the files in memory (tmpfs) and on a disk.
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,8 +9,11 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <vector>
 
+#include "bench/Context.h"
 #include "bench/PeakMemory.h"
+#include "bench/Pillow.h"
 #include "bench/ProgramBench.h"
 #include "bench/ReadBench.h"
 #include "bench/Table.h"
@@ -20,24 +24,29 @@ namespace {
 
 struct Options {
     int size = 8192;
-    int repetitions = 5;
+    int repetitions = 3;
     int peakSize = 30000;
     int pamSize = 30000;
     std::string dir;
+    std::string storage = "both";
     std::string pluginPath;
-    std::string only;  // empty: everything
+    std::string only;   // empty: everything
+    std::string match;  // empty: every case
 };
 
 void Usage(FILE* to) {
     std::fputs(
-        "usage: tgabench [--size N] [--reps N] [--peak-size N] [--dir DIR] [--plugin PATH]\n"
-        "                [--pam-size N] [--only read|write|peak|program]\n"
+        "usage: tgabench [--size N] [--reps N] [--peak-size N] [--pam-size N]\n"
+        "                [--storage tmpfs|disk|both] [--dir DIR] [--plugin PATH]\n"
+        "                [--only read|write|peak|program] [--match TEXT]\n"
         "  --size N       width and height of the pictures read and written (default 8192)\n"
-        "  --reps N       repetitions of each measurement; the best is reported (default 5)\n"
+        "  --reps N       repetitions of each measurement; the median is reported (default 3)\n"
         "  --peak-size N  width and height of the file for the peak-memory read (default 30000)\n"
-        "  --dir DIR      where the files go (default: /dev/shm when it has room, else TMPDIR\n"
-        "                 or /tmp)\n"
+        "  --storage S    where the files go: tmpfs (/dev/shm), disk (TMPDIR, /tmp or /var/tmp,\n"
+        "                 the first not in memory) or both, one after the other (default)\n"
+        "  --dir DIR      the files go to DIR alone instead\n"
         "  --plugin PATH  the plug-in module (default: targa_format.so beside tgabench)\n"
+        "  --match TEXT   only the cases whose names contain TEXT, as the goals name them\n"
         "  --pam-size N   width and height of the PAM file that tgahost converts to TGA\n"
         "                 (default 30000); the program's paths run on tmpfs and on a disk,\n"
         "                 or in DIR alone when --dir is given\n",
@@ -79,6 +88,13 @@ bool Parse(int argc, char** argv, Options* options) {
             if (!ParseNumber(value, 1, 30000, &options->pamSize)) return false;
         } else if (arg == "--dir") {
             options->dir = value;
+        } else if (arg == "--storage") {
+            options->storage = value;
+            if (options->storage != "tmpfs" && options->storage != "disk" &&
+                options->storage != "both")
+                return false;
+        } else if (arg == "--match") {
+            options->match = value;
         } else if (arg == "--plugin") {
             options->pluginPath = value;
         } else if (arg == "--only") {
@@ -92,6 +108,56 @@ bool Parse(int argc, char** argv, Options* options) {
     }
     return true;
 }
+
+// A place for the files: a parent directory, or why there is none.
+struct Storage {
+    std::string name;    // "tmpfs", "disk"
+    std::string parent;  // empty: skipped
+    std::string skipped;
+};
+
+std::string Gb(uint64_t bytes) {
+    return tgabench::Fixed(double(bytes) / 1e9, 1) + " GB";
+}
+
+Storage MemoryStorage(uint64_t wanted) {
+    const char* shm = "/dev/shm";
+    if (!tgabench::IsOnTmpfs(shm)) return {"tmpfs", "", "/dev/shm is not a memory file system"};
+    const uint64_t free = tgabench::FreeBytesAt(shm);
+    if (free < wanted) {
+        return {"tmpfs", "", "/dev/shm has " + Gb(free) + " free, the run needs " + Gb(wanted)};
+    }
+    return {"tmpfs", shm, ""};
+}
+
+Storage DiskStorage(uint64_t wanted) {
+    std::string why;
+    const char* tmp = std::getenv("TMPDIR");
+    for (const std::string candidate : {tmp != nullptr ? tmp : "", "/tmp", "/var/tmp"}) {
+        if (candidate.empty() || access(candidate.c_str(), W_OK) != 0) continue;
+        if (tgabench::IsOnTmpfs(candidate)) {
+            why += (why.empty() ? "" : "; ") + candidate + " is in memory";
+            continue;
+        }
+        const uint64_t free = tgabench::FreeBytesAt(candidate);
+        if (free < wanted) {
+            why += (why.empty() ? "" : "; ") + candidate + " has " + Gb(free) + " free";
+            continue;
+        }
+        return {"disk", candidate, ""};
+    }
+    return {"disk", "", why.empty() ? "no writable directory on a disk" : why};
+}
+
+// The parts of the benchmark, each run on every storage; more parts go here.
+struct Part {
+    const char* name;  // for --only
+    bool (*run)(const tgabench::BenchContext&, tgabench::Verdicts*);
+};
+constexpr Part kParts[] = {
+    {"read", tgabench::RunReadBench},
+    {"write", tgabench::RunWriteBench},
+};
 
 }  // namespace
 
@@ -118,44 +184,66 @@ int main(int argc, char** argv) {
     try {
         const tgahost::Plugin plugin(options.pluginPath);
         const uint64_t peakFile = 18 + uint64_t(options.peakSize) * options.peakSize * 3 + 26;
-        const uint64_t pictures = uint64_t(options.size) * options.size * 4 * 3;
-        tgabench::Verdicts verdicts;
-        bool sound = true;
-        const auto wanted = [&](const char* part) {
+        const uint64_t pictures = uint64_t(options.size) * options.size * 4 * 4;
+        const uint64_t wanted = pictures + (uint64_t(1) << 30);
+        const auto wanted_part = [&](const char* part) {
             return options.only.empty() || options.only == part;
         };
-        // The program's paths make their own directories, one at a time.
-        if (wanted("read") || wanted("write") || wanted("peak")) {
-            tgabench::WorkDir dir(options.dir, peakFile + pictures + (uint64_t(1) << 30));
-            if (wanted("read")) {
-                sound &= tgabench::RunReadBench(plugin, dir, options.size, options.repetitions,
-                                                &verdicts);
+
+        std::vector<Storage> storages;
+        if (!options.dir.empty()) {
+            storages.push_back(
+                {tgabench::IsOnTmpfs(options.dir) ? "tmpfs" : "disk", options.dir, ""});
+        } else {
+            if (options.storage != "disk") storages.push_back(MemoryStorage(wanted));
+            if (options.storage != "tmpfs") storages.push_back(DiskStorage(wanted));
+        }
+        for (const Storage& s : storages) {
+            if (!s.skipped.empty())
+                std::printf("%s case skipped: %s\n", s.name.c_str(), s.skipped.c_str());
+        }
+
+        tgabench::PillowPeer pillow;
+        std::printf("Peers: stb_image and stb_image_write (built in); %s\n",
+                    pillow.available() ? pillow.about().c_str()
+                                       : ("Pillow left out: " + pillow.about()).c_str());
+
+        tgabench::Verdicts verdicts;
+        bool sound = true;
+        bool peakDone = false;
+        for (const Storage& s : storages) {
+            if (s.parent.empty()) continue;
+            std::printf("\n=== Files on %s (%s) ===\n", s.name.c_str(), s.parent.c_str());
+            tgabench::WorkDir dir(s.parent, wanted);
+            const tgabench::BenchContext context{
+                plugin, dir, s.name, options.size, options.repetitions, pillow, options.match};
+            for (const Part& part : kParts) {
+                if (wanted_part(part.name)) sound &= part.run(context, &verdicts);
             }
-            if (wanted("write")) {
-                sound &= tgabench::RunWriteBench(plugin, dir, options.size, options.repetitions,
-                                                 &verdicts);
-            }
-            if (wanted("peak")) {
+            // Memory does not depend on where the files lie: measured once, where room is.
+            if (!peakDone && wanted_part("peak") && dir.freeBytes() > peakFile + (1ull << 30)) {
                 sound &= tgabench::RunPeakBench(self, options.pluginPath, dir, options.peakSize,
                                                 &verdicts);
+                peakDone = true;
             }
         }
-        if (wanted("program")) {
+        // The program's paths choose and make their own directories, one at a time.
+        if (wanted_part("program")) {
             const tgabench::ProgramBenchSetup setup{self.substr(0, self.rfind('/') + 1),
                                                     options.dir, options.size, options.pamSize,
                                                     std::min(options.repetitions, 3)};
             sound &= tgabench::RunProgramBench(setup, &verdicts);
         }
 
-        std::printf("\nTargets\n");
-        tgabench::Table summary({"what", "target", "measured", "met"});
+        std::printf("\nGoals\n");
+        tgabench::Table summary({"files on", "what", "goal", "measured", "met"});
         int met = 0;
         for (const auto& v : verdicts) {
-            summary.Add({v.what, v.target, v.measured, v.met ? "yes" : "NO"});
+            summary.Add({v.storage, v.what, v.target, v.measured, v.met ? "yes" : "NO"});
             met += v.met ? 1 : 0;
         }
         summary.Print();
-        std::printf("%d of %zu targets met%s\n", met, verdicts.size(),
+        std::printf("%d of %zu goals met%s\n", met, verdicts.size(),
                     sound ? "" : "; some results were WRONG (see the tables)");
         return sound ? 0 : 1;
     } catch (const std::exception& e) {

@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "plugin/format/tga/write/EncodeRleRow.h"
+#include "tests/write/WriteSupport.h"
 
 namespace {
 
 using tga::EncodeRleRow;
+using tgatest::EncodeByDefinition;
 
 using Bytes = std::vector<uint8_t>;
 
@@ -145,34 +147,6 @@ TEST(EncodeRleRow, StoppingEarlyStillRewritesTheWholeRow) {
 
 namespace {
 
-// The encoder's definition step by step, one pixel at a time, for rows of any make-up.
-Bytes EncodeByDefinition(const Bytes& row, int count, int bpp) {
-    Bytes out;
-    const size_t lastByte = row.size() - 1;
-    size_t current = 0;
-    for (int done = 0; done < count;) {
-        int n = 1;
-        while (n < 120 && current + bpp < lastByte &&
-               std::equal(row.begin() + current, row.begin() + current + bpp,
-                          row.begin() + current + bpp)) {
-            current += bpp;
-            ++n;
-        }
-        out.push_back(n == 1 ? 0 : uint8_t(n + 127));
-        out.insert(out.end(), row.begin() + current, row.begin() + current + bpp);
-        done += n;
-        current += bpp;
-    }
-    if (out.size() <= size_t(count * bpp + count / 127)) return out;
-    out.clear();
-    for (int from = 0; from < count; from += 128) {
-        const int n = std::min(128, count - from);
-        out.push_back(uint8_t(n - 1));
-        out.insert(out.end(), row.begin() + from * bpp, row.begin() + (from + n) * bpp);
-    }
-    return out;
-}
-
 // Stretches of random length from a small palette, so that neighbouring stretches sometimes
 // share a colour, and rows on either side of the limit.
 TEST(EncodeRleRow, AgreesWithItsDefinitionOnRandomRows) {
@@ -199,6 +173,67 @@ TEST(EncodeRleRow, AgreesWithItsDefinitionOnRandomRows) {
         Bytes out(size_t(count) * (1 + bpp));
         const int32_t length = EncodeRleRow(out.data(), 0, count, bpp, row.data());
         ASSERT_EQ(Bytes(out.begin(), out.begin() + std::max(length, 0)), expected);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Long rows in which a share of the pixels repeat their left neighbour and the rest are noise:
+// on either side of the share where the first pass passes the limit, and with the share changing
+// along the row, so that the count of changes must settle the row by itself, give up early, or
+// leave it to the first pass.
+TEST(EncodeRleRow, CountedChangesDecideAsTheFirstPassWould) {
+    struct Stretch {
+        int pixels;
+        uint32_t repeatOneIn;  // 1: all equal; 0: none repeats
+    };
+    struct RowCase {
+        const char* reason;
+        std::vector<Stretch> stretches;
+        bool raw;  // whether the row must come out as raw packets
+    };
+    const RowCase cases[] = {
+        {"noise", {{3000, 0}}, true},
+        {"an eighth repeat: still over the limit", {{8192, 8}}, true},
+        {"a third repeat: within the limit", {{4000, 3}}, false},
+        {"flat", {{5000, 1}}, false},
+        {"flat start, noisy rest: the probe leaves it to the first pass",
+         {{400, 1}, {4000, 0}},
+         true},
+        {"noisy start, flat rest: the count gives up", {{700, 0}, {4000, 1}}, false},
+        {"noisy start, a short flat end: over the limit", {{2900, 0}, {100, 1}}, true},
+        {"just long enough to count", {{513, 0}}, true},
+        {"too short to count", {{511, 0}}, true},
+    };
+    uint32_t state = 77;
+    auto next = [&state] {
+        state = state * 1664525 + 1013904223;
+        return state >> 8;
+    };
+    for (const RowCase& c : cases) {
+        for (int bpp : {3, 4}) {
+            SCOPED_TRACE(::testing::Message() << c.reason << ", " << bpp << " bytes a pixel");
+            Bytes row;
+            for (const Stretch& s : c.stretches) {
+                for (int k = 0; k < s.pixels; ++k) {
+                    const bool repeat =
+                        !row.empty() && s.repeatOneIn != 0 && next() % s.repeatOneIn == 0;
+                    for (int i = 0; i < bpp; ++i) {
+                        row.push_back(repeat ? row[row.size() - size_t(bpp)] : uint8_t(next()));
+                    }
+                }
+            }
+            const int count = int(row.size()) / bpp;
+            const Bytes expected = EncodeByDefinition(row, count, bpp);
+            const bool raw = expected[0] < 0x80 &&
+                             expected.size() == size_t(count * bpp) + size_t(count + 127) / 128;
+            ASSERT_EQ(raw, c.raw) << "the row is not of the kind the case means";
+            Bytes out(size_t(count) * (1 + bpp));
+            const int32_t length = EncodeRleRow(out.data(), 0, count, bpp, row.data());
+            ASSERT_EQ(Bytes(out.begin(), out.begin() + std::max(length, 0)), expected);
+        }
     }
 }
 

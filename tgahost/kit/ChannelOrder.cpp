@@ -23,6 +23,23 @@ __attribute__((target("ssse3"))) int32_t ShuffleRedBlue(const uint8_t* from, uin
                             : _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
     constexpr int32_t kStep = 16 / In;
     int32_t done = 0;
+    // Four steps at a time, loaded before anything is stored: a load need not wait to learn
+    // whether a store before it wrote its bytes.
+    constexpr int32_t kLastLoad = 3 * kStep * In + 16, kLastStore = 3 * kStep * Out + 16;
+    for (; (pixels - done) * In >= kLastLoad && (pixels - done) * Out >= kLastStore;
+         done += 4 * kStep) {
+        const uint8_t* in = from + done * In;
+        uint8_t* out = to + done * Out;
+        constexpr int32_t kIn = kStep * In, kOut = kStep * Out;
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + kIn));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * kIn));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 3 * kIn));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(a, order));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + kOut), _mm_shuffle_epi8(b, order));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * kOut), _mm_shuffle_epi8(c, order));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * kOut), _mm_shuffle_epi8(d, order));
+    }
     for (; (pixels - done) * In >= 16 && (pixels - done) * Out >= 16; done += kStep) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + done * In));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(to + done * Out),

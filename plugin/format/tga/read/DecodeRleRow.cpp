@@ -7,6 +7,8 @@
 namespace tga {
 namespace {
 
+constexpr uint32_t kWide = 16;  // bytes of one fixed-width copy
+
 // Packet headers and run values are a few bytes each; most come straight out of the buffer.
 inline bool Take(TargaGlobals* globals, uint8_t* destination, uint32_t count) {
     if (globals->bufSize - globals->bufPos >= count && globals->bufPos <= globals->bufSize) {
@@ -15,6 +17,11 @@ inline bool Take(TargaGlobals* globals, uint8_t* destination, uint32_t count) {
         return true;
     }
     return TakePixelBytes(globals, destination, count);
+}
+
+// Bytes of the last fill still to be handed out.
+inline uint32_t Buffered(const TargaGlobals* globals) {
+    return globals->bufPos <= globals->bufSize ? globals->bufSize - globals->bufPos : 0;
 }
 
 // Writes the first copy of the value, then doubles what is written until the run is complete.
@@ -27,43 +34,187 @@ void ExpandRun(uint8_t* run, uint32_t valueBytes, uint32_t runBytes) {
     }
 }
 
+// A pixel value as a number, loaded with one access of four bytes where `four` bytes may be read
+// (a narrower load, or a value just stored byte by byte, would make the next wide load wait).
+template <uint32_t B>
+inline uint32_t LoadValue(const uint8_t* p) {
+    if constexpr (B == 1) {
+        return p[0];
+    } else if constexpr (B == 2) {
+        uint16_t v;
+        std::memcpy(&v, p, 2);
+        return v;
+    } else {
+        uint32_t v;
+        std::memcpy(&v, p, 4);
+        return B == 3 ? v & 0xFFFFFF : v;
+    }
+}
+
+// Sixteen bytes of a run of one pixel value: the value repeated from its first byte on.
+template <uint32_t B>
+inline void RunPattern(uint32_t v, uint8_t (&pattern)[kWide]) {
+    uint64_t low, high;
+    if constexpr (B == 3) {
+        // Byte 8 of the pattern is the value's third byte.
+        const uint32_t turned = v >> 16 | (v << 8 & 0xFFFFFF);
+        low = v * 0x0001000001000001ull;
+        high = turned * 0x0001000001000001ull;
+    } else {
+        constexpr uint64_t kSpread = B == 1   ? 0x0101010101010101ull
+                                     : B == 2 ? 0x0001000100010001ull
+                                              : 0x0000000100000001ull;
+        low = high = v * kSpread;
+    }
+    std::memcpy(pattern, &low, 8);
+    std::memcpy(pattern + 8, &high, 8);
+}
+
+// Fills `bytes` bytes with the run; `room` bytes from `to` may be written. Stores of 16 bytes
+// step by whole pixels, so each begins with the value's first byte; what the last one writes
+// past the run is rewritten by the packets after it.
+template <uint32_t B>
+void FillRun(uint8_t* to, const uint8_t* value, uint32_t bytes, uint32_t room) {
+    constexpr uint32_t kStep = kWide - kWide % B;
+    if (room < bytes + kWide) {
+        std::memcpy(to, value, B);
+        ExpandRun(to, B, bytes);
+        return;
+    }
+    uint8_t pattern[kWide];
+    RunPattern<B>(LoadValue<B>(value), pattern);
+    for (uint32_t at = 0; at < bytes; at += kStep)
+        std::memcpy(to + at, pattern, kWide);
+}
+
+// A raw packet's bytes, in 16-byte copies when both the buffer and the row have room for what
+// the last copy takes beyond them.
+inline bool TakeRaw(TargaGlobals* globals, uint8_t* to, uint32_t bytes, uint32_t room) {
+    if (room < bytes + kWide || Buffered(globals) < bytes + kWide) {
+        return Take(globals, to, bytes);
+    }
+    const uint8_t* from = globals->readBuf + globals->bufPos;
+    for (uint32_t at = 0; at < bytes; at += kWide)
+        std::memcpy(to + at, from + at, kWide);
+    globals->bufPos += bytes;
+    return true;
+}
+
+// While the read buffer holds a whole packet of the largest size and the row has room for it
+// and for what a wide copy writes beyond it, packets are decoded with the buffer and row
+// positions held in locals, in fixed 16-byte copies. Stops at the first packet that does not
+// fit; returns the row offset reached.
+template <uint32_t B>
+uint32_t DecodeInsideRow(TargaGlobals* globals, uint8_t* row, uint32_t at) {
+    constexpr uint32_t kLongestPacket = 1 + kTgaPacketPixels * B;
+    constexpr uint32_t kRoom = 4 * kWide;  // a row must keep this beyond the packet
+    const uint32_t buffered = Buffered(globals);
+    if (buffered < kLongestPacket + kRoom) return at;
+    const uint8_t* in = globals->readBuf + globals->bufPos;
+    const uint8_t* const inLast = in + (buffered - kLongestPacket - kRoom);
+    uint8_t* out = row + at;
+    uint8_t* const outEnd = row + globals->fileRowBytes;
+    while (in <= inLast) {
+        const uint8_t header = in[0];
+        const uint32_t bytes = ((header & kTgaPacketCount) + 1u) * B;
+        if (uint32_t(outEnd - out) < bytes + kRoom) break;
+        if (header & kTgaRunPacket) {
+            uint8_t pattern[kWide];
+            RunPattern<B>(LoadValue<B>(in + 1), pattern);
+            std::memcpy(out, pattern, kWide);
+            constexpr uint32_t kStep = kWide - kWide % B;
+            for (uint32_t done = kStep; done < bytes; done += kStep)
+                std::memcpy(out + done, pattern, kWide);
+            in += 1 + B;
+        } else {
+            // Most raw packets of a photograph are a few pixels: the first 64 bytes are copied
+            // whatever the length, without a branch that guesses it; a longer packet's rest in
+            // one copy of its length.
+            for (uint32_t done = 0; done < kRoom; done += kWide)
+                std::memcpy(out + done, in + 1 + done, kWide);
+            if (bytes > kRoom) std::memcpy(out + kRoom, in + 1 + kRoom, bytes - kRoom);
+            in += 1 + bytes;
+        }
+        out += bytes;
+    }
+    globals->bufPos = uint32_t(in - globals->readBuf);
+    return uint32_t(out - row);
+}
+
+// Packets are decoded straight into the file row's place in the host row while they lie inside
+// it; the part of a packet beyond the row's end goes to the carry buffer, which the next row
+// starts with. A packet is only begun while less than a row is decoded, so the carry buffer
+// holds at most 127 pixels. On a failure the row is incomplete and nothing is carried.
+template <uint32_t B>
+bool DecodePackets(TargaGlobals* globals, uint8_t* row, uint32_t at) {
+    const uint32_t rowBytes = globals->fileRowBytes;
+    while (at < rowBytes) {
+        at = DecodeInsideRow<B>(globals, row, at);
+        if (at >= rowBytes) break;
+        uint8_t header;
+        if (!Take(globals, &header, 1)) return false;
+        const uint32_t packetBytes = ((header & kTgaPacketCount) + 1u) * B;
+        const uint32_t room = rowBytes - at;
+        const uint32_t inRow = packetBytes < room ? packetBytes : room;
+        const uint32_t beyond = packetBytes - inRow;
+        if (beyond > uint32_t(globals->carrySize)) {
+            globals->result = kErrCannotRead;
+            return false;
+        }
+        if (header & kTgaRunPacket) {
+            uint8_t value[4] = {};
+            if (!Take(globals, value, B)) return false;
+            FillRun<B>(row + at, value, inRow, room);
+            if (beyond > 0) {
+                std::memcpy(globals->carryBuf, value, B);
+                ExpandRun(globals->carryBuf, B, beyond);
+            }
+        } else {
+            if (!TakeRaw(globals, row + at, inRow, room)) return false;
+            if (beyond > 0 && !Take(globals, globals->carryBuf, beyond)) return false;
+        }
+        globals->carryCount = int32_t(beyond);
+        at += inRow;
+    }
+    return true;
+}
+
 }  // namespace
 
 void DecodeRleRow(TargaGlobals* globals, uint8_t* hostRow) {
-    const int32_t pixelBytes = globals->pixelDepth / 8;
-    const int32_t rowBytes = int32_t(globals->fileRowBytes);
-    int32_t total = globals->carryCount;
-    uint8_t* write = globals->carryBuf + total;
+    const uint32_t rowBytes = globals->fileRowBytes;
+    const uint32_t carried = uint32_t(globals->carryCount);
 
-    // A packet is only begun while less than a row is decoded, so the carry buffer holds at
-    // most one row less a pixel plus one packet.
-    while (total < rowBytes) {
-        uint8_t header = 0;
-        if (!Take(globals, &header, 1)) return;
-        int32_t count = (header & kTgaPacketCount) + 1;
-        int32_t packetBytes = count * pixelBytes;
-        total += packetBytes;
-        globals->carryCount = total;
-        if (total > globals->carrySize) {
-            globals->result = kErrCannotRead;
-            return;
-        }
-        if (header & kTgaRunPacket) {
-            if (!Take(globals, write, uint32_t(pixelBytes))) return;
-            ExpandRun(write, uint32_t(pixelBytes), uint32_t(packetBytes));
-        } else if (!Take(globals, write, uint32_t(packetBytes))) {
-            return;
-        }
-        write += packetBytes;
+    // A narrow row may be filled from the carried bytes alone, with bytes left for the next.
+    if (carried >= rowBytes) {
+        ConvertRow(globals, globals->carryBuf, hostRow);
+        const uint32_t leftover = carried - rowBytes;
+        std::memmove(globals->carryBuf, globals->carryBuf + rowBytes, leftover);
+        globals->carryCount = int32_t(leftover);
+        return;
     }
 
-    ConvertRow(globals, globals->carryBuf, hostRow);
-    int32_t leftover = total - rowBytes;
+    // The file row lies at the end of the host row, where the conversion expects it; for
+    // pixels the host takes as they are stored, that is the host row itself.
+    uint8_t* row = hostRow + (HostRowBytes(globals) - rowBytes);
+    if (carried > 0) std::memcpy(row, globals->carryBuf, carried);
     globals->carryCount = 0;
-    if (leftover > 0) {
-        std::memmove(globals->carryBuf, globals->carryBuf + rowBytes, size_t(leftover));
-        globals->carryCount = leftover;
+    bool decoded;
+    switch (globals->pixelDepth / 8) {
+        case 1:
+            decoded = DecodePackets<1>(globals, row, carried);
+            break;
+        case 2:
+            decoded = DecodePackets<2>(globals, row, carried);
+            break;
+        case 3:
+            decoded = DecodePackets<3>(globals, row, carried);
+            break;
+        default:
+            decoded = DecodePackets<4>(globals, row, carried);
+            break;
     }
+    if (decoded) ConvertRowInPlace(globals, hostRow);
 }
 
 }  // namespace tga

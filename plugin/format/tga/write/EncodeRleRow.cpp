@@ -6,6 +6,11 @@
 
 #include "plugin/format/tga/read/TgaLayout.h"
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define TGA_SSE2 1
+#endif
+
 namespace tga {
 namespace {
 
@@ -141,6 +146,73 @@ int64_t EncodeRunsAnySize(std::span<uint8_t> out, std::span<const uint8_t> row, 
     return written;
 }
 
+// Every stretch of equal pixels is at least one packet of the first pass, and a new stretch
+// begins at every pixel unlike its left neighbour: with c such pixels the first pass writes at
+// least (c + 1) x (1 + bpp) bytes. Counting them is much cheaper than the pass itself, so a row
+// whose count already passes the limit goes straight to raw packets.
+constexpr int32_t kProbePairs = 256;        // the first pairs looked at, or a sixteenth of the row
+constexpr int32_t kCountBlockPairs = 1024;  // pairs counted between two tests of the bound
+
+uint64_t CountBits(uint64_t x) {
+    x -= x >> 1 & 0x5555555555555555;
+    x = (x & 0x3333333333333333) + (x >> 2 & 0x3333333333333333);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0F;
+    return x * 0x0101010101010101 >> 56;
+}
+
+// Of the pixels from + 1 to to (inclusive), those unlike their left neighbour.
+template <int32_t Bpp>
+int64_t CountChanges(const uint8_t* in, int32_t from, int32_t to) {
+    int64_t changes = 0;
+    int32_t k = from;
+#ifdef TGA_SSE2
+    // Sixteen pixels a step against the sixteen before them: a bit for every unequal byte, then
+    // one bit for every pixel with any unequal byte.
+    constexpr uint64_t kFirstBitOfPixel = Bpp == 3 ? 0x249249249249 : 0x1111111111111111;
+    constexpr uint64_t kStepBits = Bpp == 3 ? 0xFFFFFFFFFFFF : ~uint64_t(0);
+    for (; to - k >= 16; k += 16) {
+        const uint8_t* left = in + size_t(k) * Bpp;
+        uint64_t equal = 0;
+        for (int32_t part = 0; part < Bpp; ++part) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(left + 16 * part));
+            const __m128i b =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(left + Bpp + 16 * part));
+            equal |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b)))) << (16 * part);
+        }
+        const uint64_t unequal = ~equal & kStepBits;
+        uint64_t any = unequal | unequal >> 1 | unequal >> 2;
+        if constexpr (Bpp == 4) any |= unequal >> 3;
+        changes += int64_t(CountBits(any & kFirstBitOfPixel));
+    }
+#endif
+    for (; k < to; ++k) {
+        const uint8_t* left = in + size_t(k) * Bpp;
+        changes += LoadPixel<Bpp>(left) != LoadPixel<Bpp>(left + Bpp) ? 1 : 0;
+    }
+    return changes;
+}
+
+// True when the first pass is certain to pass the limit. Rows whose first pixels change less
+// often than that needs are left to the first pass at once, so flat content pays only for the
+// probe; the count stops as soon as the bound settles the question either way.
+template <int32_t Bpp>
+bool CertainlyOverLimit(const uint8_t* in, int32_t count, int64_t limit) {
+    constexpr int64_t kPacketBytes = 1 + Bpp;
+    const int32_t pairs = count - 1;
+    if (pairs < 2 * kProbePairs) return false;
+    const int32_t probe = std::max(kProbePairs, pairs / 16);
+    int64_t changes = CountChanges<Bpp>(in, 0, probe);
+    if ((changes * pairs / probe + 1) * kPacketBytes <= limit) return false;
+    for (int32_t k = probe; k < pairs;) {
+        if ((changes + 1) * kPacketBytes > limit) return true;
+        if ((changes + (pairs - k) + 1) * kPacketBytes <= limit) return false;
+        const int32_t end = std::min(pairs, k + kCountBlockPairs);
+        changes += CountChanges<Bpp>(in, k, end);
+        k = end;
+    }
+    return (changes + 1) * kPacketBytes > limit;
+}
+
 // Plain raw packets of up to 128 pixels.
 int64_t EncodeRaw(std::span<uint8_t> out, std::span<const uint8_t> row, int32_t bpp) {
     const size_t packetBytes = size_t(kTgaPacketPixels) * size_t(bpp);
@@ -164,10 +236,12 @@ int32_t EncodeRleRow(uint8_t* out, uint32_t, int32_t count, int32_t bpp, const u
     int64_t written;
     switch (bpp) {
         case 3:
-            written = EncodeRuns<3>(packets, row, limit);
+            written = CertainlyOverLimit<3>(in, count, limit) ? kOverLimit
+                                                              : EncodeRuns<3>(packets, row, limit);
             break;
         case 4:
-            written = EncodeRuns<4>(packets, row, limit);
+            written = CertainlyOverLimit<4>(in, count, limit) ? kOverLimit
+                                                              : EncodeRuns<4>(packets, row, limit);
             break;
         default:
             written = EncodeRunsAnySize(packets, row, bpp, limit);

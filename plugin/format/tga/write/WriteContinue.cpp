@@ -5,6 +5,7 @@
 #include "plugin/format/tga/host/FileAccess.h"
 #include "plugin/format/tga/host/ResultCodes.h"
 #include "plugin/format/tga/read/InfoRecord.h"
+#include "plugin/format/tga/read/TgaLayout.h"
 #include "plugin/format/tga/write/EncodeRleRow.h"
 #include "plugin/format/tga/write/Write.h"
 
@@ -51,12 +52,12 @@ bool AdvanceArea(HostFormatRecord* record) {
     return bottom > record->rows;
 }
 
-int16_t WriteRows(HostFormatRecord* record, const TargaGlobals* globals, SaveOptions options) {
+int16_t WriteRows(HostFormatRecord* record, const TargaGlobals* globals, SaveOptions options,
+                  GatheredWrites* file) {
     const int32_t channels = int32_t(options.channels);
     const int32_t columns = record->columns;
     const size_t rowBytes = size_t(columns) * size_t(channels);
     const bool fillAlpha = record->imageChannels == 3 && channels == 4;
-    const HostFileHandle file = GetFileHandle(record);
     // The host fills the row where write start pointed pixels: the row handle's data.
     const std::span<uint8_t> row(static_cast<uint8_t*>(*globals->writeRowHandle), rowBytes);
     auto* encoded = static_cast<uint8_t*>(*globals->writeRleHandle);
@@ -70,8 +71,7 @@ int16_t WriteRows(HostFormatRecord* record, const TargaGlobals* globals, SaveOpt
                 EncodeRleRow(encoded, uint32_t(rowBytes * 2), columns, channels, row.data());
             bytes = std::span<const uint8_t>(encoded, size_t(length));
         }
-        uint32_t count = uint32_t(bytes.size());
-        if (int16_t code = WriteExact(file, &count, bytes.data())) return code;
+        if (int16_t code = GatherWrite(file, bytes.data(), uint32_t(bytes.size()))) return code;
 
         if (AdvanceArea(record)) return 0;
         if (record->showProgress != nullptr && remaining % kProgressEveryRows == 0) {
@@ -90,9 +90,18 @@ int16_t WriteRows(HostFormatRecord* record, const TargaGlobals* globals, SaveOpt
 void WriteContinue(HostFormatRecord* record, TargaGlobals* globals, int16_t* resultSlot) {
     const SaveOptions options = GetSaveOptions(record);
     const int32_t rowBytes = record->columns * int32_t(options.channels);
-    const int16_t code = HoldsRowBuffers(record, globals, rowBytes)
-                             ? WriteRows(record, globals, options)
-                             : kErrBadParameters;
+    int16_t code = kErrBadParameters;
+    if (HoldsRowBuffers(record, globals, rowBytes)) {
+        // The rows go to the file in large blocks; whatever ended the loop, every row written
+        // is in the file before the call returns. A failed write comes first: written row by
+        // row, it would have ended the loop before anything that followed it.
+        // Write start put the header at the start of the host's data: blocks after the first
+        // fall on whole blocks from there.
+        GatheredWrites file;
+        BeginGatheredWrites(&file, GetFileHandle(record), kTgaHeaderSize);
+        code = WriteRows(record, globals, options, &file);
+        if (int16_t failure = EndGatheredWrites(&file)) code = failure;
+    }
     record->pixels = nullptr;
     *resultSlot = code;
 }
