@@ -135,24 +135,6 @@ void WriteText(const std::string& path, const char* text) {
     std::fclose(file);
 }
 
-// A cheap, well-mixed hash of a pixel's place.
-inline uint32_t Mix(uint32_t x, uint32_t y) {
-    uint32_t h = x * 0x2C1B3C6Du ^ (y + 0x165667B1u) * 0x9E3779B1u;
-    h ^= h >> 15;
-    h *= 0x85EBCA77u;
-    h ^= h >> 13;
-    return h;
-}
-
-// Row y of the photo that other codecs' benchmarks use: the benchmark's photo, with an eighth
-// of the pixels repeating their left neighbour.
-void PeerPhotoRow(int width, int height, int y, uint8_t* rgb) {
-    PictureRow(Picture::kPhoto, width, height, y, 3, rgb);
-    for (int x = 1; x < width; ++x) {
-        if ((Mix(uint32_t(x), uint32_t(y)) & 7) == 0) std::memcpy(rgb + 3 * x, rgb + 3 * x - 3, 3);
-    }
-}
-
 // A 24-bit uncompressed TGA file of the photo, top down or bottom up.
 void MakePhotoTga(const std::string& path, int size, bool topDown) {
     FILE* file = std::fopen(path.c_str(), "wb");
@@ -178,7 +160,7 @@ void MakePhotoTga(const std::string& path, int size, bool topDown) {
     WriteAll(file, header, sizeof header, path);
     std::vector<uint8_t> row(size_t(size) * 3);
     for (int r = 0; r < size; ++r) {
-        PeerPhotoRow(size, size, topDown ? r : size - 1 - r, row.data());
+        PictureRow(Picture::kPhotoRepeats, size, size, topDown ? r : size - 1 - r, 3, row.data());
         for (size_t i = 0; i < row.size(); i += 3)
             std::swap(row[i], row[i + 2]);
         WriteAll(file, row.data(), row.size(), path);
@@ -195,7 +177,7 @@ std::vector<uint8_t> MakePamPixels(int size) {
     for (int y = 0; y < size; ++y) {
         uint8_t* row = pixels.data() + rowBytes * size_t(y);
         if (y < kDistinctRows) {
-            PeerPhotoRow(size, size, y * (size / kDistinctRows + 1), row);
+            PictureRow(Picture::kPhotoRepeats, size, size, y * (size / kDistinctRows + 1), 3, row);
         } else {
             std::memcpy(row, pixels.data() + rowBytes * size_t(y % kDistinctRows), rowBytes);
         }
