@@ -34,7 +34,7 @@ class InProcess : public ::testing::Test {
 
     void SetUp() override {
         tga::ModuleEntry(tgatest::LoadedPlugin().instance(), tga::kProcessAttach, nullptr);
-        host.block().Set(field::colorMode, 3);
+        host.block().Set(field::colorMode, tgahost::kColorModeRgb);
         host.block().Set(field::imageChannels, 3);
     }
     void TearDown() override {

@@ -89,7 +89,7 @@ struct OptionsHost {
 
 struct DriverCase {
     const char* reason;
-    uint16_t colorMode = 3;
+    uint16_t colorMode = tgahost::kColorModeRgb;
     uint16_t channels = 3;
     uint32_t signature = 0;
     bool callback = false;
@@ -289,7 +289,7 @@ TEST(OptionsDriver, TheChoiceReachesTheSaveWhenHandleSizesAreUnknown) {
     ScriptedSupplier supplier({{"32 bits/pixel"}, {"rle", true}}, true);
     {
         tgahost::UiSuite suite(host, &supplier);
-        host.block().Set(field::colorMode, 3);
+        host.block().Set(field::colorMode, tgahost::kColorModeRgb);
         host.block().Set(field::imageChannels, 3);
         ASSERT_EQ(host.Run(instance, {5, 6}), 0);
     }
@@ -319,7 +319,7 @@ TEST(OptionsDriver, TheChoiceGoesIntoTheCurrentDocument) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reason);
         OptionsHost options(kZvkc, true, Record{24, 0});
-        options.host.block().Set(field::colorMode, 3);
+        options.host.block().Set(field::colorMode, tgahost::kColorModeRgb);
         options.host.block().Set(field::imageChannels, 3);
         ASSERT_EQ(options.host.Call(options.instance, 5), 0);
 
@@ -430,7 +430,7 @@ TEST(OptionsDriver, NoExceptionLeavesTheDialog) {
         int16_t result;
         {
             tgahost::UiSuite suite(options.host, &supplier);
-            options.host.block().Set(field::colorMode, 3);
+            options.host.block().Set(field::colorMode, tgahost::kColorModeRgb);
             options.host.block().Set(field::imageChannels, 3);
             result = options.host.Run(options.instance, {5, 6});
             EXPECT_EQ(suite.relinquishCalls, 1);

@@ -80,7 +80,7 @@ class Gathered : public ::testing::Test {
     int16_t Save(intptr_t file, int16_t rows, int16_t columns, int channels, bool rle) {
         host.block().SetPointer(field::optionsHandle,
                                 HandleWith(host, InfoRecordBytes(uint8_t(channels * 8), rle)));
-        host.block().Set(field::colorMode, 3);
+        host.block().Set(field::colorMode, tgahost::kColorModeRgb);
         host.block().Set(field::rows, uint16_t(rows));
         host.block().Set(field::columns, uint16_t(columns));
         host.block().Set(field::imageChannels, uint16_t(channels));

@@ -53,7 +53,7 @@ class Writer : public ::testing::Test {
 
     // The image description a host puts into the block before write start.
     void Describe(int16_t rows, int16_t columns, uint16_t channels) {
-        host.block().Set(field::colorMode, 3);
+        host.block().Set(field::colorMode, tgahost::kColorModeRgb);
         host.block().Set(field::rows, uint16_t(rows));
         host.block().Set(field::columns, uint16_t(columns));
         host.block().Set(field::imageChannels, channels);

@@ -112,8 +112,7 @@ inline constexpr int16_t kSourceFailed = kErrIo;  // as the host's answer to a r
 // be thrown: a source that fails keeps its message, and failed() stops the save.
 class ImageSource : public RowSource, public FirstFailure {
   public:
-    WriteImageInfo info;     // the rows and columns, and 3 or 4 channels
-    uint16_t colorMode = 3;  // as stored: 1 grey, 2 indexed, 3 RGB; the rows are RGB whatever
+    WriteImageInfo info;  // the rows and columns, and 3 or 4 channels: grey and indexed as RGB
     // A row that cannot be had stops the save with the code of a failed read.
     int16_t TryRow(int row, uint8_t* pixels) override {
         Row(row, pixels);

@@ -17,7 +17,6 @@ struct PngState {
     std::string error;
     std::vector<std::string> warnings;
     int width = 0, height = 0, channels = 0, passes = 1;
-    int storedType = 0;
     std::unique_ptr<PngDeflate> deflate;  // the encoder's image data
     int threads = 0;                      // for the deflate; 0: one a core
 };
@@ -156,7 +155,6 @@ bool PngDecoder::Begin(FILE* file) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_init_io(png, file);
     png_read_info(png, info);
-    state_->storedType = png_get_color_type(png, info);
     png_set_expand(png);
     // 16-bit samples rounded to the nearest 8-bit value: (v * 255 + 32767) / 65535.
     png_set_scale_16(png);
@@ -181,13 +179,6 @@ int PngDecoder::channels() const {
 int PngDecoder::passes() const {
     return state_->passes;
 }
-bool PngDecoder::grey() const {
-    return (state_->storedType & PNG_COLOR_MASK_COLOR) == 0;
-}
-bool PngDecoder::indexed() const {
-    return (state_->storedType & PNG_COLOR_MASK_PALETTE) != 0;
-}
-
 bool PngDecoder::Row(uint8_t* row) {
     if (setjmp(png_jmpbuf(state_->png))) return false;
     png_read_row(state_->png, row, nullptr);

@@ -52,8 +52,6 @@ class PngDecoder {
     int height() const;
     int channels() const;  // 3 or 4
     int passes() const;    // 1, or 7 for an interlaced file
-    bool grey() const;     // stored as grey, with or without alpha
-    bool indexed() const;  // stored as palette indexes
     // The next row of the current pass; for an interlaced file, `row` must hold what the
     // earlier passes left in it.
     bool Row(uint8_t* row);

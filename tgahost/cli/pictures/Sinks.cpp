@@ -236,7 +236,6 @@ class PngSink : public CountingSink<ImageSink> {
 class SpoolSource : public ImageSource {
   public:
     SpoolSource(const SpoolFile& spool, const ReadInfo& read, int channels) : spool_(spool) {
-        colorMode = read.colorMode;
         info.rows = read.rows;
         info.columns = read.columns;
         info.channels = uint16_t(channels);

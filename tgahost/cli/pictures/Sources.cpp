@@ -39,9 +39,6 @@ class PngSource : public ImageSource {
         info.rows = int16_t(decoder_.height());
         info.columns = int16_t(decoder_.width());
         info.channels = uint16_t(decoder_.channels());
-        colorMode = decoder_.grey()      ? kColorModeGrey
-                    : decoder_.indexed() ? kColorModeIndexed
-                                         : kColorModeRgb;
         if (decoder_.passes() > 1) Deinterlace(spoolDirectory, progress);
     }
     void Row(int row, uint8_t* pixels) override {
@@ -257,7 +254,6 @@ class NetpbmSource : public ImageSource {
         info.rows = int16_t(header.height);
         info.columns = int16_t(header.width);
         info.channels = uint16_t(depth == 2 || depth == 4 ? 4 : 3);
-        colorMode = depth <= 2 ? kColorModeGrey : kColorModeRgb;
         inPlace_ = maxval == 255 && (depth == 3 || depth == 4);
         if (!inPlace_) {
             scale_ = ScaleTable(maxval);
