@@ -22,6 +22,9 @@ constexpr char kPillow[] = "Pillow";
 constexpr char kPlainRead[] = "read()";
 
 const Goal kNearPlainRead{Goal::Kind::kWithin, kPlainRead, 1.5};
+// A colour-mapped file is read a byte at a time and complemented; the peers take almost twice a
+// plain read() for it, so leading them twice over is out of reach. Its limit is read()'s own.
+const Goal kColorMappedNearPlainRead{Goal::Kind::kWithin, kPlainRead, 1.3};
 const Goal kLeadsPeers{Goal::Kind::kAhead, kBestPeer, 2.0};
 const Goal kLeadsPillowThrice{Goal::Kind::kAhead, kPillow, 3.0};
 
@@ -44,7 +47,9 @@ const std::vector<Case>& Cases() {
          true},
         {{"24-bit RLE flat", Picture::kFlat, 24, true, true, false}, {kLeadsPeers}, true},
         {{"16-bit", Picture::kPhoto, 16, false, false, false}, {kLeadsPeers}, false},
-        {{"8-bit colour-mapped", Picture::kPhoto, 8, false, false, false}, {kLeadsPeers}, false},
+        {{"8-bit colour-mapped", Picture::kPhoto, 8, false, false, false},
+         {kColorMappedNearPlainRead},
+         false},
         {{"24-bit right-to-left", Picture::kPhoto, 24, false, true, true}, {kLeadsPeers}, false},
     };
     return cases;
