@@ -9,7 +9,7 @@
 #include "tgahost/cli/commands/Commands.h"
 #include "tgahost/cli/commands/Refusal.h"
 #include "tgahost/cli/commands/Session.h"
-#include "tgahost/cli/pictures/TgaFacts.h"
+#include "tgahost/cli/formats/tga/TgaFacts.h"
 #include "tgahost/cli/system/Interrupt.h"
 #include "tgahost/cli/system/System.h"
 #include "tgahost/kit/Read.h"
