@@ -1,8 +1,10 @@
 // tgahost convert, in parts that read in the order of its work:
 //   ConvertOptions.cpp  the command line: its options, the usage, and what each conversion may use
-//   ConvertPlan.cpp     the plan: which file becomes which, of what kind, and whether it can be
+//   ConvertPlan.cpp     the plan: which file becomes which, of what kind, and whether the
+//                       table of kinds lets it be read and written so
 //   ConvertJob.cpp      one conversion through the plug-in: a TGA read out, or a save to TGA
-//   ConvertBatch.cpp    the batch runner: many files at once, one bar for them all
+//   ConvertBatch.cpp    the batch runner: many files at once, one bar for them all; how
+//                       what a conversion says names its file
 //   Convert.cpp         the command itself: one file, or a batch
 #pragma once
 
