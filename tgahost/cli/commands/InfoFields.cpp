@@ -65,15 +65,10 @@ const std::vector<InfoField>& InfoFields() {
     static const std::vector<InfoField> fields = {
         {.name = "file",
          .shown = InfoShown::kAlways,
-         .parts = "",
          .json = [](R r) { return JsonString(r.path); }},
-        {.name = "ok",
-         .shown = InfoShown::kAlways,
-         .parts = "",
-         .json = [](R r) { return Flag(!r.failure); }},
+        {.name = "ok", .shown = InfoShown::kAlways, .json = [](R r) { return Flag(!r.failure); }},
         {.name = "width",
          .shown = InfoShown::kRead,
-         .parts = "",
          .json = [](R r) { return std::to_string(r.info.columns); },
          .column = 2,
          .heading = "SIZE",
@@ -83,25 +78,21 @@ const std::vector<InfoField>& InfoFields() {
              }},
         {.name = "height",
          .shown = InfoShown::kRead,
-         .parts = "",
          .json = [](R r) { return std::to_string(r.info.rows); }},
         {.name = "mode",
          .shown = InfoShown::kRead,
-         .parts = "",
          .json = [](R r) { return JsonString(ModeName(r.info)); },
          .column = 1,
          .heading = "MODE",
          .cell = [](R r) { return std::string(ModeName(r.info)); }},
         {.name = "channels",
          .shown = InfoShown::kRead,
-         .parts = "",
          .json = [](R r) { return std::to_string(r.info.channels); },
          .column = 3,
          .heading = "CH",
          .cell = [](R r) { return std::to_string(r.info.channels); }},
         {.name = "depth",
          .shown = InfoShown::kRead,
-         .parts = "",
          .json =
              [](R r) {
                  return FromHeader(r, "null", [](H h) { return std::to_string(h.pixelDepth); });
@@ -119,7 +110,6 @@ const std::vector<InfoField>& InfoFields() {
              }},
         {.name = "rle",
          .shown = InfoShown::kRead,
-         .parts = "",
          .json = [](R r) { return FromHeader(r, "null", [](H h) { return Flag(h.rle()); }); },
          .column = 5,
          .heading = "RLE",
@@ -129,7 +119,6 @@ const std::vector<InfoField>& InfoFields() {
              }},
         {.name = "rows",
          .shown = InfoShown::kRead,
-         .parts = "",
          .json =
              [](R r) { return FromHeader(r, "null", [](H h) { return JsonString(RowOrder(h)); }); },
          .column = 6,
@@ -138,7 +127,6 @@ const std::vector<InfoField>& InfoFields() {
              [](R r) { return FromHeader(r, "?", [](H h) { return std::string(RowOrder(h)); }); }},
         {.name = "pixels",
          .shown = InfoShown::kRead,
-         .parts = "",
          .json =
              [](R r) {
                  return FromHeader(r, "null", [](H h) { return JsonString(PixelOrder(h)); });
@@ -151,7 +139,6 @@ const std::vector<InfoField>& InfoFields() {
              }},
         {.name = "footer",
          .shown = InfoShown::kRead,
-         .parts = "",
          .json = [](R r) { return r.footer ? Flag(*r.footer) : std::string("null"); },
          .column = 8,
          .heading = "FOOTER",
@@ -160,7 +147,6 @@ const std::vector<InfoField>& InfoFields() {
                                                           : "no"); }},
         {.name = "profileBytes",
          .shown = InfoShown::kRead,
-         .parts = "",
          .json = [](R r) { return std::to_string(r.info.profile.size()); },
          .column = 9,
          .heading = "PROFILE",
@@ -171,7 +157,6 @@ const std::vector<InfoField>& InfoFields() {
              }},
         {.name = "imageType",
          .shown = InfoShown::kRead,
-         .parts = "",
          .json =
              [](R r) {
                  return FromHeader(r, "null", [](H h) { return std::to_string(h.imageType); });
@@ -189,14 +174,12 @@ const std::vector<InfoField>& InfoFields() {
              }},
         {.name = "alphaBits",
          .shown = InfoShown::kRead,
-         .parts = "",
          .json =
              [](R r) {
                  return FromHeader(r, "null", [](H h) { return std::to_string(h.alphaBits()); });
              }},
         {.name = "idLength",
          .shown = InfoShown::kRead,
-         .parts = "",
          .json =
              [](R r) {
                  return FromHeader(r, "null", [](H h) { return std::to_string(h.idLength); });

@@ -28,7 +28,7 @@ enum class InfoShown { kAlways, kRead, kFailed };
 struct InfoField {
     const char* name;  // the JSON key
     InfoShown shown;
-    const char* parts;  // the keys of its value when that is an object, blank-separated; or ""
+    const char* parts = "";  // the keys of its value when that is an object, blank-separated
     std::string (*json)(const InfoReport& report);  // the value as JSON text
     // The text table's column that shows the field, counted from 1 after FILE; 0 for none.
     int column = 0;
