@@ -8,6 +8,7 @@
 
 #include "tgahost/cli/commands/Commands.h"
 #include "tgahost/cli/commands/InfoFields.h"
+#include "tgahost/cli/commands/Messages.h"
 #include "tgahost/cli/commands/Refusal.h"
 #include "tgahost/cli/commands/Session.h"
 #include "tgahost/cli/formats/tga/TgaFacts.h"
@@ -76,7 +77,8 @@ InfoReport Describe(const Plugin& plugin, const std::string& path) {
     if (view.valid()) report.footer = view.hasFooter();
     Document document;
     KeepOptions(host, document);
-    EndSession(host, document);
+    const std::string left = EndSession(host, document);
+    if (!left.empty()) Warn("info", path, left);
     if (result != 0 && Interrupted()) {
         sys::Close(file);
         throw Cancelled{};

@@ -273,6 +273,12 @@ Refusal ExplainRefusal(sys::File file, int16_t code) {
     return Refusal{ResultWords(code), code};
 }
 
+void CheckNotDirectory(const std::string& path) {
+    if (sys::KindAt(path) == sys::PathKind::kDirectory) {
+        throw std::runtime_error(path + ": is a directory");
+    }
+}
+
 void CheckTgaInput(const std::string& path) {
     if (std::optional<Refusal> refusal = RefuseBeforeReading(path)) {
         throw std::runtime_error(path + ": " + refusal->Text());

@@ -42,6 +42,10 @@ std::optional<BrokenRule> FirstBrokenRule(sys::File file);
 // file breaks, when that rule gives the same code; else the code's meaning.
 Refusal ExplainRefusal(sys::File file, int16_t code);
 
+// Any input of convert: a directory is refused in the words that info uses, before a reader of
+// any kind tries it. Throws std::runtime_error "PATH: is a directory".
+void CheckNotDirectory(const std::string& path);
+
 // The two as convert uses them; both throw std::runtime_error "PATH: WORDS (CODE)".
 void CheckTgaInput(const std::string& path);
 // Nothing for a result of 0; Cancelled after Ctrl-C.

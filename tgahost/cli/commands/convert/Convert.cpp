@@ -8,6 +8,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "tgahost/cli/commands/Messages.h"
 #include "tgahost/cli/system/Files.h"
 
 namespace tgahost::cli {
@@ -31,7 +32,7 @@ int RunOne(const ConvertSettings& settings, Job job) {
         }
     }
     for (const std::string& loss : losses)
-        std::fprintf(stderr, "%s\n", Line(job, loss).c_str());
+        Warn("convert", job.inName, loss);
     return 0;
 }
 

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <thread>
 
+#include "tgahost/cli/commands/Messages.h"
 #include "tgahost/cli/commands/convert/Convert.h"
 #include "tgahost/cli/system/Files.h"
 #include "tgahost/cli/system/Interrupt.h"
@@ -45,8 +46,9 @@ class Batch {
         bar_.reset();
         if (Interrupted()) throw Cancelled{};
         if (failed_ == 0) return 0;
-        std::fprintf(stderr, "tgahost convert: %d of %zu files failed\n", failed_.load(),
-                     jobs_.size());
+        Error("convert", "",
+              std::to_string(failed_.load()) + " of " + std::to_string(jobs_.size()) +
+                  " files failed");
         return kExitFailure;
     }
 
@@ -57,23 +59,26 @@ class Batch {
             const Job& job = jobs_[next];
             ProgressBar quiet("", false);
             JobContext context{quiet, {encoderThreads_}};
-            std::vector<std::string> said;
+            std::vector<std::string> warnings;
+            std::string error;
             try {
-                said = RunJob(settings_, job, context);
+                warnings = RunJob(settings_, job, context);
             } catch (const Cancelled&) {
                 return;
-            } catch (const std::exception& error) {
+            } catch (const std::exception& failure) {
                 if (Interrupted()) return;
                 ++failed_;
-                said = {error.what()};
+                error = failure.what();
             }
             std::lock_guard<std::mutex> hold(lock_);
             ++done_;
-            if (!said.empty()) {
+            if (Quiet()) warnings.clear();
+            if (!warnings.empty() || !error.empty()) {
                 // The bar's line is cleared for the lines above it, and drawn again after them.
                 bar_.reset();
-                for (const std::string& line : said)
-                    std::fprintf(stderr, "%s\n", Line(job, line).c_str());
+                for (const std::string& warning : warnings)
+                    Warn("convert", job.inName, warning);
+                if (!error.empty()) std::fputs((Line(job, error) + "\n").c_str(), stderr);
                 bar_ = std::make_unique<ProgressBar>("converting", showBar_);
             }
             bar_->Show(done_, int64_t(jobs_.size()));
@@ -102,7 +107,7 @@ std::string Named(const Job& job, const std::string& what) {
 }
 
 std::string Line(const Job& job, const std::string& what) {
-    return std::string("tgahost convert: ") + Named(job, what);
+    return ErrorLine("convert", "", Named(job, what));
 }
 
 int EncoderThreads(int jobs, int workers) {

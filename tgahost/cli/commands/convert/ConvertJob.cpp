@@ -58,7 +58,8 @@ std::vector<std::string> Export(const Job& job, const JobContext& context) {
     host.Release(instance);
     Document document;
     KeepOptions(host, document);
-    EndSession(host, document);
+    const std::string left = EndSession(host, document);
+    if (!left.empty()) losses.push_back(left);
     if (Interrupted()) throw Cancelled{};
     if (sink->failed()) throw std::runtime_error(sink->failure());
     CheckTgaRead(result, job.in, in.file());
@@ -100,7 +101,7 @@ void PrepareSave(Host& host, Document& document, const ConvertSettings& settings
         throw std::runtime_error("the save-options dialog: " + scripted->problems().front());
     }
     if (result == kErrUserCanceled) {
-        EndSession(host, document);
+        (void)EndSession(host, document);
         throw Cancelled{};
     }
     CheckResult(result, "the save options");
@@ -149,7 +150,8 @@ std::vector<std::string> Save(const ConvertSettings& settings, const Job& job,
     Instance instance;
     int16_t result = WriteImage(host, instance, out.file(), source->info, *source, document);
     host.Release(instance);
-    EndSession(host, document);
+    const std::string left = EndSession(host, document);
+    if (!left.empty()) losses.push_back(left);
     if (Interrupted()) throw Cancelled{};
     if (source->failed()) throw std::runtime_error(source->failure());
     CheckResult(result, "cannot save " + out.path());
@@ -165,6 +167,7 @@ void UsePlugin(FilterMainProc entry) {
 
 std::vector<std::string> RunJob(const ConvertSettings& settings, const Job& job,
                                 const JobContext& context) {
+    CheckNotDirectory(job.in);
     if (job.outKind->plugin) return Save(settings, job, context);
     return Export(job, context);
 }
