@@ -11,6 +11,7 @@
 #include "tgahost/cli/pictures/PngCodec.h"
 #include "tgahost/cli/pictures/RowConvert.h"
 #include "tgahost/cli/system/Interrupt.h"
+#include "tgahost/cli/system/System.h"
 
 namespace tgahost::cli {
 namespace {
@@ -29,7 +30,7 @@ class PngSource : public ImageSource {
   public:
     PngSource(const std::string& path, const std::string& spoolDirectory, ProgressBar& progress)
         : path_(path) {
-        file_.reset(std::fopen(path.c_str(), "rb"));
+        file_.reset(sys::OpenStream(path, "rb"));
         if (file_ == nullptr) {
             throw std::runtime_error("cannot open " + path + ": " + std::strerror(errno));
         }
