@@ -29,9 +29,22 @@ struct Relay {
 };
 Relay relay;
 
-bool IsConsole(HANDLE handle) {
+// A handle of our own on what `handle` is.
+HANDLE CopyOf(HANDLE handle) {
+    HANDLE copy = nullptr;
+    const bool copied = DuplicateHandle(GetCurrentProcess(), handle, GetCurrentProcess(), &copy, 0,
+                                        FALSE, DUPLICATE_SAME_ACCESS);
+    return copied ? copy : nullptr;
+}
+
+// A handle of our own on the console that `handle` is, else null. Moving a descriptor closes the
+// handle it held, and the C library's descriptors hold the system's standard handles themselves.
+HANDLE ConsoleCopy(HANDLE handle) {
     DWORD mode = 0;
-    return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode);
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE || !GetConsoleMode(handle, &mode)) {
+        return nullptr;
+    }
+    return CopyOf(handle);
 }
 
 void WriteToConsole(const char* bytes, size_t size) {
@@ -67,11 +80,8 @@ DWORD WINAPI RelayText(void*) {
 
 // Puts the descriptor back on `handle`, in text mode as the C library opened it.
 void PointDescriptorAt(int descriptor, HANDLE handle) {
-    HANDLE copy = nullptr;
-    if (!DuplicateHandle(GetCurrentProcess(), handle, GetCurrentProcess(), &copy, 0, FALSE,
-                         DUPLICATE_SAME_ACCESS)) {
-        return;
-    }
+    HANDLE copy = CopyOf(handle);
+    if (copy == nullptr) return;
     const int opened = _open_osfhandle(reinterpret_cast<intptr_t>(copy), _O_TEXT | _O_WRONLY);
     if (opened < 0) {
         CloseHandle(copy);
@@ -103,26 +113,22 @@ void FinishConsoleText() {
 }  // namespace
 
 void StartConsoleText() {
-    HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
-    HANDLE errors = GetStdHandle(STD_ERROR_HANDLE);
-    const bool outputIsConsole = IsConsole(output);
-    const bool errorsAreConsole = IsConsole(errors);
-    if (!outputIsConsole && !errorsAreConsole) return;
+    HANDLE output = ConsoleCopy(GetStdHandle(STD_OUTPUT_HANDLE));
+    HANDLE errors = ConsoleCopy(GetStdHandle(STD_ERROR_HANDLE));
     HANDLE reading = nullptr, writing = nullptr;
-    if (!CreatePipe(&reading, &writing, nullptr, 0)) return;
-    const int descriptor =
-        _open_osfhandle(reinterpret_cast<intptr_t>(writing), _O_TEXT | _O_WRONLY);
-    if (descriptor < 0) {
-        CloseHandle(reading);
-        CloseHandle(writing);
-        return;
+    int descriptor = -1;
+    if ((output != nullptr || errors != nullptr) && CreatePipe(&reading, &writing, nullptr, 0)) {
+        descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(writing), _O_TEXT | _O_WRONLY);
+        if (descriptor < 0) CloseHandle(writing);
     }
     relay.pipe = reading;
-    relay.console = outputIsConsole ? output : errors;
-    relay.thread = CreateThread(nullptr, 0, RelayText, nullptr, 0, nullptr);
+    relay.console = output != nullptr ? output : errors;
+    if (descriptor >= 0) relay.thread = CreateThread(nullptr, 0, RelayText, nullptr, 0, nullptr);
     if (relay.thread == nullptr) {
-        _close(descriptor);
-        CloseHandle(reading);
+        if (descriptor >= 0) _close(descriptor);
+        for (HANDLE handle : {reading, output, errors}) {
+            if (handle != nullptr) CloseHandle(handle);
+        }
         relay = Relay{};
         return;
     }
@@ -130,12 +136,12 @@ void StartConsoleText() {
     std::fflush(stderr);
     // Both streams write each piece at once, in the order written, as they do to a console; on
     // one pipe, output and errors stay in that order.
-    if (outputIsConsole) {
+    if (output != nullptr) {
         relay.output = output;
         _dup2(descriptor, 1);
         std::setvbuf(stdout, nullptr, _IONBF, 0);
     }
-    if (errorsAreConsole) {
+    if (errors != nullptr) {
         relay.errors = errors;
         _dup2(descriptor, 2);
         std::setvbuf(stderr, nullptr, _IONBF, 0);
