@@ -24,7 +24,7 @@ struct Relay {
     HANDLE pipe = nullptr;     // the end that the thread reads
     HANDLE console = nullptr;  // where it writes
     HANDLE thread = nullptr;
-    HANDLE output = nullptr;  // the standard handles as they were, for the descriptors relayed
+    HANDLE output = nullptr;  // our own handles on the consoles of the descriptors relayed
     HANDLE errors = nullptr;
 };
 Relay relay;
