@@ -227,17 +227,10 @@ void SimulateFullDisk(bool full) {
 }
 
 std::string ProgramDirectory() {
-    // A path too long for the buffer comes cut to its size.
-    std::wstring self(MAX_PATH, L'\0');
-    DWORD length = 0;
-    for (;;) {
-        length = GetModuleFileNameW(nullptr, self.data(), DWORD(self.size()));
-        if (length == 0) return {};
-        if (length < self.size() || self.size() >= 32768) break;
-        self.resize(self.size() * 2);
-    }
-    if (length >= self.size()) return {};
-    std::string path = Narrow(self.data(), length);
+    wchar_t self[MAX_PATH + 1];
+    DWORD length = GetModuleFileNameW(nullptr, self, DWORD(std::size(self)));
+    if (length == 0 || length >= std::size(self)) return {};
+    std::string path = Narrow(self, length);
     return path.substr(0, path.find_last_of(kPathSeparators) + 1);
 }
 
