@@ -148,9 +148,10 @@ PY
 # write every PNG under its own name (a .TGA too, as Windows matches without regard to case) with
 # the same bytes as the Linux program; that PNG must come back to TGA as on Linux; "info *.tga"
 # must list the files sorted by name, the name in UTF-8 through a pipe; and on Wine's console,
-# whose cells hold no character beyond 16 bits, the name's Japanese and accent must show.
+# whose cells hold no character beyond 16 bits, the name's Japanese and accent must show. The
+# program in a directory of that name must load the plug-in beside it.
 check_wide_names() {
-    local work name=$'\u65e5\u672c\u8a9e-\u00e9-\U0001f642' wine exe listed png problems=()
+    local work name=$'\u65e5\u672c\u8a9e-\u00e9-\U0001f642' wine exe listed said png problems=()
     wine="$PWD/cmake/toolchains/wine-run.sh"
     exe="$PWD/build/windows/bin/tgahost.exe"
     work=$(mktemp -d)
@@ -179,6 +180,11 @@ check_wide_names() {
     [ "$listed" = "grey.tga Zeta.TGA $name.tga " ] || problems+=("info '*.tga' listed: $listed")
     (cd "$work/in" && script -qfec "'$wine' '$exe' info '$name.tga'" "$work/screen" >/dev/null) ||
         true
+    # The program in a directory of that name finds the plug-in beside it.
+    mkdir "$work/$name"
+    cp build/windows/bin/tgahost.exe build/windows/bin/*.dll "$work/$name/"
+    said=$("$wine" "$work/$name/tgahost.exe" --version 2>&1) ||
+        problems+=("tgahost.exe in $name/ does not load the plug-in: $said")
     # The typescript's own first and last lines name the command, and so the file; the console's
     # escapes come between the characters that it draws.
     if ! /usr/bin/python3 - "$work/screen" <<'PY'; then
@@ -198,7 +204,8 @@ PY
         return 1
     fi
     echo "tgahost.exe with a wildcard and a non-ANSI name: 3 files to PNG as on Linux, back to" \
-        "TGA, listed in order, the name shown in a pipe and on the console"
+        "TGA, listed in order, the name shown in a pipe and on the console, the plug-in loaded" \
+        "from a directory of that name"
 }
 
 bash scripts/setup.sh
