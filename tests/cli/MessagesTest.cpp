@@ -123,4 +123,31 @@ TEST(Messages, AFolderAsTheInputIsADirectory) {
     }
 }
 
+// At a terminal, with --interactive: the finished bar of the read is cleared before the dialog
+// is drawn, and the prompt says how a choice is typed and confirmed. util-linux's script gives
+// the program a terminal; the answer, Enter, comes through a pipe.
+TEST(Messages, TheDialogAtATerminalStartsOnAClearLine) {
+    if (access("/usr/bin/script", X_OK) != 0) GTEST_SKIP() << "needs util-linux's script";
+    TempDir dir;
+    ASSERT_TRUE(
+        dir.Write("a.tga", TgaBuilder().Size(300, 300).Pixels(Bytes(300 * 300 * 3, 1)).Build()));
+    int status = -1;
+    const std::string screen =
+        tgatest::Shell("/usr/bin/script -qfec \"printf '\\n' | " + std::string(TGAHOST_PATH) +
+                           " convert --interactive " + dir.Path("a.tga") + " " + dir.Path("b.tga") +
+                           "\" /dev/null",
+                       &status);
+    EXPECT_EQ(status, 0) << screen;
+    EXPECT_TRUE(dir.Exists("b.tga")) << "confirmed with Enter";
+    const size_t read = screen.find("reading [" + std::string(40, '#') + "] 100%");
+    const size_t dialog = screen.find("Targa Options");
+    ASSERT_NE(read, std::string::npos) << screen;
+    ASSERT_NE(dialog, std::string::npos) << screen;
+    const size_t cleared = screen.find("\r\033[K", read);
+    EXPECT_LT(cleared, dialog) << "the bar's line cleared first: " << screen;
+    EXPECT_NE(screen.find("Type the number of your choice and press Enter", dialog),
+              std::string::npos)
+        << screen;
+}
+
 }  // namespace

@@ -145,6 +145,8 @@ std::vector<std::string> Save(const ConvertSettings& settings, const Job& job,
         }
         source = job.inKind->source(job.inKind->kind, job.in, out.workDirectory(), progress);
     }
+    // The dialog at the terminal starts on a clear line, not after the bar of the read.
+    if (settings.interactive) progress.Clear();
     PrepareSave(host, document, settings, *source, sourceRle);
     ConnectHost(host, progress, [&source] { return source->failed(); });
     Instance instance;
