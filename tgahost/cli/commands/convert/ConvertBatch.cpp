@@ -78,7 +78,7 @@ class Batch {
                 bar_.reset();
                 for (const std::string& warning : warnings)
                     Warn("convert", job.inName, warning);
-                if (!error.empty()) std::fputs((Line(job, error) + "\n").c_str(), stderr);
+                if (!error.empty()) Error("convert", "", Named(job, error));
                 bar_ = std::make_unique<ProgressBar>("converting", showBar_);
             }
             bar_->Show(done_, int64_t(jobs_.size()));
