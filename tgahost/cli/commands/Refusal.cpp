@@ -69,8 +69,9 @@ std::string Number(int64_t value) {
     return std::to_string(value);
 }
 
-// What read start refuses in the header, in its order: type, size, depth, colour map.
-std::optional<BrokenRule> BrokenHeaderRuleOf(const TgaHeader& header) {
+}  // namespace
+
+std::optional<BrokenRule> BrokenHeaderRule(const TgaHeader& header) {
     if (header.colorMapType > 1) {
         return BrokenRule{"colour-map type " + Number(header.colorMapType) + " is neither 0 nor 1",
                           kErrCannotRead};
@@ -125,6 +126,8 @@ std::optional<BrokenRule> BrokenHeaderRuleOf(const TgaHeader& header) {
     }
     return std::nullopt;
 }
+
+namespace {
 
 // Bytes of one colour-map entry as the file lays them out.
 int64_t EntryBytes(const TgaHeader& header) {
@@ -195,7 +198,8 @@ std::optional<BrokenRule> BrokenExtentRule(sys::File file, const TgaHeader& head
     const row_path::Path path = RowPathOf(header);
     const int16_t code = row_path::TruncationCode(path);
     const int64_t start = mapOffset + mapBytes;
-    if (start > size && mapBytes > 0 && mapOffset + mapBytes > size) {
+    // The rows begin after the whole map, read or not.
+    if (mapBytes > 0 && start > size) {
         return BrokenRule{MapRunsPast(header, size), code};
     }
     if (path == row_path::Path::kRle) {
@@ -215,10 +219,6 @@ std::optional<BrokenRule> BrokenExtentRule(sys::File file, const TgaHeader& head
 
 }  // namespace
 
-std::optional<BrokenRule> BrokenHeaderRule(const TgaHeader& header) {
-    return BrokenHeaderRuleOf(header);
-}
-
 std::optional<BrokenRule> FirstBrokenRule(sys::File file) {
     const int64_t size = sys::SizeOf(file);
     if (size < 0) return std::nullopt;
@@ -235,7 +235,7 @@ std::optional<BrokenRule> FirstBrokenRule(sys::File file) {
     // its '.' is none, and an unreadable directory or profile leaves the image without one.
     std::optional<TgaHeader> header = ReadTgaHeader(file);
     if (!header) return std::nullopt;
-    if (auto broken = BrokenHeaderRuleOf(*header)) return broken;
+    if (auto broken = BrokenHeaderRule(*header)) return broken;
     return BrokenExtentRule(file, *header, size);
 }
 
