@@ -36,7 +36,13 @@ constexpr const char* kUsageSave =
     "OUT appears only when it is complete; Ctrl-C (exit code 130) or SIGTERM (143) stops the\n"
     "work and leaves nothing behind.\n"
     "In a batch, a file that fails is named and the others are still converted; the exit code\n"
-    "is then 1.\n"
+    "is then 1. With -r a folder among the files is walked, links to folders not followed, and\n"
+    "each file below it of a kind that converts to KIND (any file with --from, hidden ones too)\n"
+    "goes to the same place below DIR: art/ui/a.tga to DIR/ui/a.png; DIR itself, when it lies\n"
+    "in the folder, is left out. Other files are passed over. Two inputs that would write one\n"
+    "output (a.tga and a.TGA, a.tga and a.vda; without case where the file system ignores it)\n"
+    "are named, and neither is converted. On a terminal the batch ends with a line of what\n"
+    "was converted, failed and passed over; Ctrl-C says what was finished and kept.\n"
     "\n"
     "options:\n";
 
@@ -74,7 +80,12 @@ const ConvertOption kConvertOptions[] = {
          settings.directory = value;
          return std::string();
      }},
-    {"--jobs", "-j", "N", "files at once, and PNG encoder threads (default: cores)",
+    {"--recursive", "-r", nullptr, "take the files below each folder given, a batch",
+     [](ConvertSettings& settings, const std::string&) {
+         settings.recursive = true;
+         return std::string();
+     }},
+    {"--jobs", "-j", "N", "files at once, and PNG encoder threads (default: cores, at most 8)",
      [](ConvertSettings& settings, const std::string& value) {
          size_t end = 0;
          int jobs = 0;
@@ -93,6 +104,11 @@ const ConvertOption kConvertOptions[] = {
     {"--no-progress", nullptr, nullptr, "draw no progress bar, even on a terminal",
      [](ConvertSettings& settings, const std::string&) {
          settings.progress = false;
+         return std::string();
+     }},
+    {"--quiet", "-q", nullptr, "no warnings and no progress bar; errors are still said",
+     [](ConvertSettings& settings, const std::string&) {
+         settings.quiet = true;
          return std::string();
      }},
     {"--bits", nullptr, "24|32", "choose that depth in the save-options dialog",
@@ -210,17 +226,23 @@ std::string CheckOptions(const ConvertSettings& settings, const std::vector<Job>
         png = png || job.outKind->png;
         fromStandardInput = fromStandardInput || IsStandardStream(job.inName);
     }
+    // A batch of folders may have no jobs: its kind is the one asked.
+    const KindFacts* written = jobs.empty() ? settings.to : jobs.front().outKind;
+    if (batch && written != nullptr) {
+        saves = saves || written->plugin;
+        png = png || written->png;
+    }
     for (const char* option : kSaveOptions) {
         std::string given = FirstGiven(settings, {option});
         if (!given.empty() && !saves) {
-            return given + " applies only to a save to TGA, and this writes " +
-                   jobs.front().outKind->title;
+            return given + " applies only to a save to TGA, and this writes " + written->title;
         }
     }
     std::string jobsGiven = FirstGiven(settings, {"-j", "--jobs"});
     if (!jobsGiven.empty() && !batch && !png) {
         return jobsGiven + " applies only to a batch (-o DIR) or to a PNG output";
     }
+    if (settings.recursive && !batch) return "-r applies only to a batch (-o DIR)";
     if (settings.interactive && fromStandardInput) {
         return "--interactive reads its answers from standard input, which '-' takes";
     }
@@ -234,7 +256,7 @@ int DefaultJobs(const ConvertSettings& settings) {
     if (settings.jobs > 0) return settings.jobs;
     if (settings.interactive) return 1;
     const unsigned cores = std::thread::hardware_concurrency();
-    return int(std::clamp(cores, 1u, unsigned(kMostConvertJobs)));
+    return int(std::clamp(cores, 1u, unsigned(kMostDefaultJobs)));
 }
 
 }  // namespace tgahost::cli
