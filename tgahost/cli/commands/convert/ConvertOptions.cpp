@@ -36,13 +36,14 @@ constexpr const char* kUsageSave =
     "OUT appears only when it is complete; Ctrl-C (exit code 130) or SIGTERM (143) stops the\n"
     "work and leaves nothing behind.\n"
     "In a batch, a file that fails is named and the others are still converted; the exit code\n"
-    "is then 1. With -r a folder among the files is walked, links to folders not followed, and\n"
-    "each file below it of a kind that converts to KIND (any file with --from, hidden ones too)\n"
-    "goes to the same place below DIR: art/ui/a.tga to DIR/ui/a.png; DIR itself, when it lies\n"
-    "in the folder, is left out. Other files are passed over. Two inputs that would write one\n"
-    "output (a.tga and a.TGA, a.tga and a.vda; without case where the file system ignores it)\n"
-    "are named, and neither is converted. On a terminal the batch ends with a line of what\n"
-    "was converted, failed and passed over; Ctrl-C says what was finished and kept.\n"
+    "is then 1. With -r a folder among the files is walked in the order of names: each file\n"
+    "below it, hidden ones too, whose extension names a kind that converts to KIND (or every\n"
+    "file, as the kind that --from names) goes to the same place below DIR, art/ui/a.tga to\n"
+    "DIR/ui/a.png; other files are passed over, links to folders are not followed, and DIR is\n"
+    "left out where it lies in the folder. Inputs that would write one output (a.tga and\n"
+    "a.TGA, b.tga and b.vda; A.tga and a.tga where the file system ignores case) are named\n"
+    "and not converted. On a terminal a batch ends with a line of what was converted, failed\n"
+    "and passed over; Ctrl-C or SIGTERM says what was finished and kept.\n"
     "\n"
     "options:\n";
 
@@ -106,7 +107,7 @@ const ConvertOption kConvertOptions[] = {
          settings.progress = false;
          return std::string();
      }},
-    {"--quiet", "-q", nullptr, "no warnings and no progress bar; errors are still said",
+    {"--quiet", "-q", nullptr, "no warnings, progress bar or last line of a batch; errors are said",
      [](ConvertSettings& settings, const std::string&) {
          settings.quiet = true;
          return std::string();
