@@ -15,7 +15,7 @@ bool EndsInSeparator(const std::string& path) {
 void Walk(const std::string& folder, const std::string& under, const std::string& skip,
           std::vector<WalkedEntry>* walked) {
     std::vector<sys::DirectoryEntry> entries;
-    if (!sys::ListDirectory(folder, &entries)) {
+    if (!sys::ListFolder(folder, &entries)) {
         walked->push_back({folder, under, sys::EntryKind::kOther, sys::LastError()});
         return;
     }

@@ -20,7 +20,7 @@ struct DirectoryEntry {
 };
 // The entries of `directory` but "." and "..", in the system's order; false when it cannot
 // be read, with the reason for LastError.
-bool ListDirectory(const std::string& directory, std::vector<DirectoryEntry>* entries);
+bool ListFolder(const std::string& directory, std::vector<DirectoryEntry>* entries);
 // Whether both paths name one existing folder: the same device and inode, or on Windows the
 // same volume and file index, whatever the spelling.
 bool SameDirectory(const std::string& a, const std::string& b);

@@ -22,7 +22,7 @@ EntryKind KindOfEntry(int folder, const char* name) {
 
 }  // namespace
 
-bool ListDirectory(const std::string& directory, std::vector<DirectoryEntry>* entries) {
+bool ListFolder(const std::string& directory, std::vector<DirectoryEntry>* entries) {
     DIR* folder = opendir(directory.c_str());
     if (folder == nullptr) return false;
     for (;;) {

@@ -1,29 +1,10 @@
 #include <windows.h>
 
 #include "tgahost/cli/system/Walk.h"
+#include "tgahost/cli/system/WideNamesWin.h"
 
 namespace tgahost::cli::sys {
 namespace {
-
-// Names go to the system as UTF-16 and come back as UTF-8, as the program holds them.
-std::wstring ToWide(const std::string& text) {
-    if (text.empty()) return {};
-    const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
-    std::wstring wide(size_t(size > 0 ? size : 0), L'\0');
-    if (size > 0) {
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), wide.data(), size);
-    }
-    return wide;
-}
-
-std::string FromWide(const wchar_t* wide) {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
-    if (size <= 1) return {};
-    std::string text(size_t(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide, -1, text.data(), size, nullptr, nullptr);
-    text.resize(size_t(size - 1));
-    return text;
-}
 
 EntryKind KindOfEntry(const std::string& path, DWORD attributes) {
     const bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
@@ -32,7 +13,7 @@ EntryKind KindOfEntry(const std::string& path, DWORD attributes) {
     }
     if (!link) return EntryKind::kFile;
     // A link to a file counts as the file, when there is one.
-    const DWORD target = GetFileAttributesW(ToWide(path).c_str());
+    const DWORD target = GetFileAttributesW(Wide(path).c_str());
     if (target == INVALID_FILE_ATTRIBUTES) return EntryKind::kOther;
     return (target & FILE_ATTRIBUTE_DIRECTORY) != 0 ? EntryKind::kLinkToDirectory
                                                     : EntryKind::kFile;
@@ -41,7 +22,7 @@ EntryKind KindOfEntry(const std::string& path, DWORD attributes) {
 // The volume and file index of a folder; false when it is none.
 bool FolderIdentity(const std::string& path, BY_HANDLE_FILE_INFORMATION* identity) {
     HANDLE handle =
-        CreateFileW(ToWide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        CreateFileW(Wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return false;
     const bool known = GetFileInformationByHandle(handle, identity) != 0;
@@ -51,15 +32,15 @@ bool FolderIdentity(const std::string& path, BY_HANDLE_FILE_INFORMATION* identit
 
 }  // namespace
 
-bool ListDirectory(const std::string& directory, std::vector<DirectoryEntry>* entries) {
+bool ListFolder(const std::string& directory, std::vector<DirectoryEntry>* entries) {
     const std::string prefix =
         directory.empty() || directory.back() == '/' || directory.back() == '\\' ? directory
                                                                                  : directory + "/";
     WIN32_FIND_DATAW found{};
-    HANDLE search = FindFirstFileW(ToWide(prefix + "*").c_str(), &found);
+    HANDLE search = FindFirstFileW(Wide(prefix + "*").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
     do {
-        const std::string name = FromWide(found.cFileName);
+        const std::string name = Narrow(found.cFileName, wcslen(found.cFileName));
         if (name.empty() || name == "." || name == "..") continue;
         entries->push_back({name, KindOfEntry(prefix + name, found.dwFileAttributes)});
     } while (FindNextFileW(search, &found));
