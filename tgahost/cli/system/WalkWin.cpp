@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <cwchar>
+
 #include "tgahost/cli/system/Walk.h"
 #include "tgahost/cli/system/WideNamesWin.h"
 
