@@ -140,6 +140,34 @@ TEST(ConvertFolders, TheOutputFolderInsideTheTreeIsNotWalked) {
     }
 }
 
+// A folder of the tree that cannot be read is named with the system's reason and counts as a
+// failure; the rest of the tree converts. Root reads every folder, so the program runs as
+// nobody.
+TEST(ConvertFolders, AFolderThatCannotBeReadIsAFailure) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root, to run the program as nobody";
+    if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "needs util-linux's setpriv";
+    TempDir dir;
+    ASSERT_TRUE(WriteIn(dir, "art/a.tga", Rgb(3, 2, 1)));
+    ASSERT_TRUE(WriteIn(dir, "art/secret/b.tga", Rgb(3, 2, 2)));
+    ASSERT_TRUE(WriteIn(dir, "art/z/c.tga", Rgb(3, 2, 3)));
+    fs::permissions(dir.path(), fs::perms::all);
+    fs::permissions(dir.Path("art/secret"), fs::perms::none);
+    int status = -1;
+    const std::string said =
+        tgatest::Shell("/usr/bin/setpriv --reuid=nobody --regid=nogroup --clear-groups " +
+                           std::string(TGAHOST_PATH) + " convert -r --to png -o " +
+                           dir.Path("out") + " " + dir.Path("art") + " 2>&1",
+                       &status);
+    fs::permissions(dir.Path("art/secret"), fs::perms::owner_all);
+    EXPECT_EQ(status, 1) << said;
+    EXPECT_NE(said.find("tgahost convert: cannot read the directory " + dir.Path("art/secret") +
+                        ": Permission denied\n"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("1 of 3 files failed"), std::string::npos) << said;
+    EXPECT_EQ(FilesBelow(dir.Path("out")), (std::vector<std::string>{"a.png", "z/c.png"}));
+}
+
 TEST(ConvertClashes, EachIsNamedOnceAndTheOthersConvert) {
     TempDir dir;
     ASSERT_TRUE(WriteIn(dir, "art/a.tga", Rgb(3, 2, 1)));
