@@ -1,4 +1,4 @@
-// Folders walked for a batch, and whether a folder's names differ by case alone: the listing
+// Folders walked for a batch, and whether a folder tells names apart by case: the listing
 // and the probe are the system's (WalkPosix.cpp, WalkWin.cpp), the walk itself is the same
 // everywhere (Walk.cpp).
 #pragma once
@@ -24,9 +24,9 @@ bool ListFolder(const std::string& directory, std::vector<DirectoryEntry>* entri
 // Whether both paths name one existing folder: the same device and inode, or on Windows the
 // same volume and file index, whatever the spelling.
 bool SameDirectory(const std::string& a, const std::string& b);
-// Whether the folder `directory`, which exists, takes names that differ only by case for one
-// name: always on Windows; elsewhere a file made in it under a name in small letters is
-// looked for under the same name in capitals, and removed. False when that cannot be told.
+// Whether, in the folder `directory`, which exists, names that differ only by case name one
+// file: always on Windows; elsewhere a file made in it under a name in small letters is looked
+// for under the same name in capitals, and removed. False when that cannot be told.
 bool FoldsCase(const std::string& directory);
 
 }  // namespace sys
