@@ -1,12 +1,9 @@
 #include "tgahost/cli/commands/Messages.h"
 
-#include <atomic>
 #include <cstdio>
 
 namespace tgahost::cli {
 namespace {
-
-std::atomic<bool> quiet{false};
 
 std::string Line(const std::string& command, const char* mark, const std::string& file,
                  const std::string& text) {
@@ -38,15 +35,7 @@ void Error(const std::string& command, const std::string& file, const std::strin
 }
 
 void Warn(const std::string& command, const std::string& file, const std::string& text) {
-    if (!quiet) Print(WarningLine(command, file, text));
-}
-
-void SetQuiet(bool value) {
-    quiet = value;
-}
-
-bool Quiet() {
-    return quiet;
+    Warn(WarningLine(command, file, text));
 }
 
 }  // namespace tgahost::cli

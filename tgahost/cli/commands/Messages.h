@@ -1,8 +1,11 @@
 // What the program says on stderr besides its usage: one prefix, "tgahost COMMAND:", on every
-// line; a warning marked as one, an error not.
+// line; a warning marked as one, an error (or any other line) not. Warnings go through the
+// program's quiet switch (system/Warnings.h), errors are said whatever it is.
 #pragma once
 
 #include <string>
+
+#include "tgahost/cli/system/Warnings.h"
 
 namespace tgahost::cli {
 
@@ -13,12 +16,8 @@ std::string ErrorLine(const std::string& command, const std::string& file, const
 std::string WarningLine(const std::string& command, const std::string& file,
                         const std::string& text);
 
-// Each prints its line on stderr, in one write.
+// Each prints its line on stderr; the warning not while the program is quiet.
 void Error(const std::string& command, const std::string& file, const std::string& text);
 void Warn(const std::string& command, const std::string& file, const std::string& text);
-
-// While set, warnings are not printed; errors always are.
-void SetQuiet(bool quiet);
-bool Quiet();
 
 }  // namespace tgahost::cli

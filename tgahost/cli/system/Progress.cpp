@@ -6,6 +6,7 @@
 
 #include "tgahost/cli/system/DisplayWidth.h"
 #include "tgahost/cli/system/System.h"
+#include "tgahost/cli/system/Warnings.h"
 
 namespace tgahost::cli {
 namespace {
@@ -18,7 +19,7 @@ constexpr size_t kDots = 3;  // "..." before what is kept of a shortened label
 
 ProgressTerminal ErrorsTerminal(bool enabled) {
     ProgressTerminal terminal;
-    if (!enabled || !sys::ErrorsGoToTerminal()) return terminal;
+    if (!enabled || Quiet() || !sys::ErrorsGoToTerminal()) return terminal;
     terminal.out = stderr;
     terminal.clearsByEscape = sys::ErrorsTerminalClearsByEscape();
     terminal.columns = sys::ErrorsTerminalColumns();
