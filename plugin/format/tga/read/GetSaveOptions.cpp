@@ -10,8 +10,8 @@ SaveOptions GetSaveOptions(const HostFormatRecord* record) {
     const TargaInfoRecord* info = InfoRecordOf(record->optionsHandle);
     if (SwapBytes32(info->signature) != kInfoRecordSignature) return options;
     options.rle = info->rleCompression;
-    // The record's depth is that of the true-colour file last read, or the one chosen: a save
-    // takes its kind's depth, 24 bits for 16 and 24, 32 for 32. Any other depth saves 32 bits.
+    // The record's depth is that of the true-colour file last read, or the one chosen; its row
+    // names the depth a save takes. Any other depth saves 32 bits.
     const PixelKind* kind = FindPixelKind(kTgaKindTrueColor, info->bitsPerPixel);
     if (kind != nullptr) options.channels = kind->saveDepth / 8u;
     return options;
