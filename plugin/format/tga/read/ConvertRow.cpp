@@ -1,4 +1,5 @@
 #include <array>
+#include <cstddef>
 #include <cstring>
 
 #include "plugin/format/tga/read/ReadSteps.h"
@@ -74,16 +75,17 @@ void ReverseInPlace(uint8_t* row, uint32_t pixels) {
 
 // Host pixels are written front to back in both orders, so that each wide store is
 // overwritten by the next one; the last pixel of the row gets three bytes.
+// Indexes in 64 bits, so that 2 i and 3 i cannot wrap and become pointer steps.
 void Expand16Row(const uint8_t* from, uint8_t* to, uint32_t pixels) {
-    uint32_t i = 0;
+    size_t i = 0;
     for (; i + 1 < pixels; ++i)
         Store3Of4(to + 3 * i, Widened16(from + 2 * i));
     Store3(to + 3 * i, Widened16(from + 2 * i));
 }
 
 void Expand16RowReversed(const uint8_t* from, uint8_t* to, uint32_t pixels) {
-    const uint8_t* last = from + 2 * (pixels - 1);
-    uint32_t i = 0;
+    const uint8_t* last = from + 2 * (size_t(pixels) - 1);
+    size_t i = 0;
     for (; i + 1 < pixels; ++i)
         Store3Of4(to + 3 * i, Widened16(last - 2 * i));
     Store3(to + 3 * i, Widened16(last - 2 * i));
