@@ -20,17 +20,20 @@ int RunOne(const ConvertSettings& settings, Job job) {
         job.in = copy->path();
         job.inName = "standard input";
     }
-    std::vector<std::string> losses;
+    JobResult result;
     {
         ProgressBar progress("reading", settings.progress);
         JobContext context{progress, {EncoderThreads(DefaultJobs(settings), 1)}};
         try {
-            losses = RunJob(settings, job, context);
+            result = RunJob(settings, job, context);
         } catch (const std::runtime_error& error) {
             throw std::runtime_error(Named(job, error.what()));
         }
     }
-    for (const std::string& loss : losses)
+    if (result.status == JobStatus::kSkipped) {
+        std::fprintf(stderr, "tgahost convert: not replacing %s: it exists\n", job.out.c_str());
+    }
+    for (const std::string& loss : result.losses)
         std::fprintf(stderr, "%s\n", Line(job, loss).c_str());
     return 0;
 }

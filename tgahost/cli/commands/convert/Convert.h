@@ -35,6 +35,11 @@ struct ConvertSettings {
     std::string bits;         // "24" or "32"; empty: as preset
     std::optional<bool> rle;  // empty: as preset
     bool interactive = false;
+    // What becomes of a file already at an output's place: replaced, unless the user could not
+    // open it for writing (--force replaces it even then); with -n kept, and the output skipped,
+    // whatever --force says.
+    bool noClobber = false;
+    bool force = false;
     std::vector<std::string> given;  // the options given, by the names used
 };
 
@@ -59,6 +64,8 @@ int DefaultJobs(const ConvertSettings& settings);
 // The jobs that the command line asks for, or a problem in words: a kind that cannot be read
 // or written as asked is refused here, before anything is opened.
 std::string PlanJobs(const ConvertSettings& settings, std::vector<Job>* jobs);
+// "IN and OUT are the same file" when OUT is IN by another name (or the same), else nothing.
+std::string SameFileProblem(const Job& job);
 
 // ConvertJob.cpp
 // How a job runs: its progress display, and the threads its PNG encoder may use.
@@ -68,10 +75,15 @@ struct JobContext {
 };
 // The plug-in that every job calls, one thread at a time.
 void UsePlugin(FilterMainProc entry);
-// Runs the job; returns what the output could not hold, in words. Throws std::runtime_error
-// or Cancelled.
-std::vector<std::string> RunJob(const ConvertSettings& settings, const Job& job,
-                                const JobContext& context);
+// What became of a job: converted, with what the output could not hold in words; or skipped,
+// since -n keeps the file that is at its output.
+enum class JobStatus { kConverted, kSkipped };
+struct JobResult {
+    JobStatus status = JobStatus::kConverted;
+    std::vector<std::string> losses;
+};
+// Runs the job. Throws std::runtime_error or Cancelled.
+JobResult RunJob(const ConvertSettings& settings, const Job& job, const JobContext& context);
 
 // ConvertBatch.cpp
 // What a conversion says, with the file it concerns named: "IN: WHAT", unless WHAT names it.

@@ -44,6 +44,10 @@ class Batch {
             thread.join();
         bar_.reset();
         if (Interrupted()) throw Cancelled{};
+        if (skipped_ > 0) {
+            std::fprintf(stderr, "tgahost convert: %d of %zu files skipped: their outputs exist\n",
+                         skipped_.load(), jobs_.size());
+        }
         if (failed_ == 0) return 0;
         std::fprintf(stderr, "tgahost convert: %d of %zu files failed\n", failed_.load(),
                      jobs_.size());
@@ -59,7 +63,9 @@ class Batch {
             JobContext context{quiet, {encoderThreads_}};
             std::vector<std::string> said;
             try {
-                said = RunJob(settings_, job, context);
+                JobResult result = RunJob(settings_, job, context);
+                if (result.status == JobStatus::kSkipped) ++skipped_;
+                said = std::move(result.losses);
             } catch (const Cancelled&) {
                 return;
             } catch (const std::exception& error) {
@@ -86,6 +92,7 @@ class Batch {
     bool showBar_ = true;
     std::atomic<size_t> next_{0};
     std::atomic<int> failed_{0};
+    std::atomic<int> skipped_{0};
     std::mutex lock_;
     int64_t done_ = 0;
     std::unique_ptr<ProgressBar> bar_;
