@@ -286,6 +286,8 @@ bool CanWrite(const std::string& path) {
 
 File CreateToPlace(const std::string& directory, std::string* name) {
     name->clear();
+    // Working names are left by a program ended by force between link and rename, too.
+    RemoveStaleWorkingFiles(directory);
     int fd = OpenNameless(directory);
     // The nameless file gets its name through the system's list of open files.
     if (fd >= 0 && access(OpenFilePath(fd).c_str(), F_OK) == 0) return fd;
