@@ -1,7 +1,6 @@
 // What tgahost convert does to a file already at its output: never its own input, refused when
 // the user could not open it for writing unless --force, kept with -n; and a working file that
 // a program killed by force cannot leave behind.
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -196,31 +195,11 @@ TEST(ConvertOverwrite, AReadOnlyOutputIsRefusedUnlessForced) {
     }
 }
 
-// The files that process `pid` holds open in `directory` with no name: "DIR/#N (deleted)".
-int NamelessFilesOf(pid_t pid, const std::string& directory) {
-    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
-    int count = 0;
-    DIR* listing = opendir(fds.c_str());
-    if (listing == nullptr) return 0;
-    while (const dirent* entry = readdir(listing)) {
-        char target[4096];
-        const ssize_t length =
-            readlink((fds + "/" + entry->d_name).c_str(), target, sizeof target - 1);
-        if (length <= 0) continue;
-        const std::string path(target, size_t(length));
-        if (path.rfind(directory + "/", 0) == 0 && path.find("(deleted)") != std::string::npos) {
-            ++count;
-        }
-    }
-    closedir(listing);
-    return count;
-}
-
-// Waits, as long as need be, until the program holds a nameless file in `directory`, then
+// Waits, as long as need be, until the program holds a working file in `directory`, then
 // kills it: nothing it was writing may stay.
 void KillOnceItWrites(pid_t pid, const std::string& directory, bool* seen) {
     for (int tries = 0; tries < 6000 && !*seen; ++tries) {
-        *seen = NamelessFilesOf(pid, directory) > 0;
+        *seen = tgatest::FilesHeldIn(pid, directory) > 0;
         if (!*seen) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     kill(pid, SIGKILL);
@@ -237,14 +216,16 @@ TEST(ConvertOverwrite, AProgramKilledByForceLeavesNoWorkingFile) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
-        TempDir dir;
+        // The input and the pipe in one directory; the output and the temporary directory in
+        // another, where the program holds nothing but its working files.
+        TempDir dir, work;
         ASSERT_TRUE(dir.Write("a.ppm", kPpm));
         ASSERT_TRUE(dir.MakeFifo("in"));
         std::vector<std::string> args = {"convert", "--no-progress"};
         if (c.fromStandardInput) {
-            args.insert(args.end(), {"--from", "ppm", "-", dir.Path("out.tga")});
+            args.insert(args.end(), {"--from", "ppm", "-", work.Path("out.tga")});
         } else {
-            args.insert(args.end(), {"--interactive", dir.Path("a.ppm"), dir.Path("out.tga")});
+            args.insert(args.end(), {"--interactive", dir.Path("a.ppm"), work.Path("out.tga")});
         }
         // Standard input is the pipe, which the test opens and never closes before the kill.
         const std::string fifo = dir.Path("in");
@@ -257,7 +238,7 @@ TEST(ConvertOverwrite, AProgramKilledByForceLeavesNoWorkingFile) {
             // The dialog's text is of no interest here.
             const int quiet = open("/dev/null", O_WRONLY);
             dup2(quiet, STDERR_FILENO);
-            setenv("TMPDIR", dir.path().c_str(), 1);
+            setenv("TMPDIR", work.path().c_str(), 1);
             tgatest::TgahostArgv(args).Exec();
         }
         writer = open(fifo.c_str(), O_WRONLY);
@@ -265,13 +246,13 @@ TEST(ConvertOverwrite, AProgramKilledByForceLeavesNoWorkingFile) {
             const Bytes part(kPpm.begin(), kPpm.begin() + 20);
             ASSERT_EQ(write(writer, part.data(), part.size()), ssize_t(part.size()));
         }
-        KillOnceItWrites(child, dir.path(), &seen);
+        KillOnceItWrites(child, work.path(), &seen);
         int status = 0;
         waitpid(child, &status, 0);
         close(writer);
-        EXPECT_TRUE(seen) << "the program held its working file in the test's directory";
+        EXPECT_TRUE(seen) << "the program held its working file when it was killed";
         EXPECT_TRUE(WIFSIGNALED(status));
-        EXPECT_EQ(dir.Names(), (std::vector<std::string>{"a.ppm", "in"}));
+        EXPECT_EQ(work.Names(), std::vector<std::string>{});
     }
 }
 
