@@ -1,6 +1,7 @@
 // What tgahost convert does to a file already at its output: never its own input, refused when
 // the user could not open it for writing unless --force, kept with -n; and a working file that
 // a program killed by force cannot leave behind.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -128,6 +129,31 @@ TEST(ConvertOverwrite, AnOutputNameOfTheLongestLengthConverts) {
         EXPECT_FALSE(dir.Read(out).empty());
         EXPECT_EQ(dir.Names().size(), 3u) << "nothing but the output more";
     }
+}
+
+TEST(ConvertOverwrite, ANamedPipeAtTheOutputIsWrittenToNeverReplaced) {
+    TempDir dir;
+    ASSERT_TRUE(dir.Write("a.tga", kTga));
+    ASSERT_TRUE(dir.MakeFifo("pipe.pam"));
+    // The pipe's reader is there before the program, and reads once it has ended: the small
+    // picture fits in the pipe.
+    const int fd = open(dir.Path("pipe.pam").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    tgatest::Outcome outcome =
+        RunTgahost({"convert", "--no-progress", dir.Path("a.tga"), dir.Path("pipe.pam")});
+    Bytes through;
+    uint8_t block[4096];
+    for (ssize_t got; (got = read(fd, block, sizeof block)) > 0;)
+        through.insert(through.end(), block, block + got);
+    close(fd);
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+    ASSERT_EQ(
+        RunTgahost({"convert", "--no-progress", dir.Path("a.tga"), dir.Path("b.pam")}).exitCode, 0);
+    EXPECT_FALSE(through.empty());
+    EXPECT_EQ(through, dir.Read("b.pam")) << "the bytes a file would get";
+    struct stat status {};
+    ASSERT_EQ(lstat(dir.Path("pipe.pam").c_str(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode)) << "still a pipe";
 }
 
 // Runs tgahost as the user nobody, who is no root and cannot open another's read-only file

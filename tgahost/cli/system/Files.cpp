@@ -141,16 +141,25 @@ bool OutputIsKept(const std::string& path, bool replace, bool force) {
 OutputFile::OutputFile(const std::string& path, bool replace) : path_(path), replace_(replace) {
     if (IsStandardStream(path)) {
         path_ = kStandardOutputName;
+        destination_ = sys::StandardOutput();
+    } else {
+        target_ = sys::LinkTarget(path);
+        if (target_.empty()) throw SystemError("cannot create " + path);
+        // A device or a pipe is written to, never replaced, as standard output is.
+        if (sys::KindAt(target_) == sys::PathKind::kOther) {
+            destination_ = sys::OpenToWrite(path);
+            if (destination_ == sys::kNoFile) throw SystemError("cannot open " + path);
+            ownDestination_ = true;
+        }
+    }
+    if (destination_ != sys::kNoFile) {
         workDirectory_ = sys::TemporaryDirectory();
-        toStandardOutput_ = true;
         file_ = sys::CreateNameless(workDirectory_);
         if (file_ == sys::kNoFile) {
             throw SystemError("cannot create a working file in " + workDirectory_);
         }
         return;
     }
-    target_ = sys::LinkTarget(path);
-    if (target_.empty()) throw SystemError("cannot create " + path);
     workDirectory_ = DirectoryOf(target_);
     file_ = sys::CreateToPlace(workDirectory_, &temporary_);
     if (file_ == sys::kNoFile) throw SystemError("cannot create " + path);
@@ -159,6 +168,7 @@ OutputFile::OutputFile(const std::string& path, bool replace) : path_(path), rep
 
 OutputFile::~OutputFile() {
     if (file_ != sys::kNoFile) sys::Close(file_);
+    if (ownDestination_ && destination_ != sys::kNoFile) sys::Close(destination_);
     if (!temporary_.empty()) {
         removal_.reset();
         sys::Remove(temporary_);
@@ -166,18 +176,23 @@ OutputFile::~OutputFile() {
 }
 
 bool OutputFile::Commit() {
-    if (toStandardOutput_) {
+    if (destination_ != sys::kNoFile) {
         std::vector<uint8_t> block(kCopyBlock);
         const int64_t size = sys::SizeOf(file_);
         if (size < 0) throw SystemError("cannot read a working file in " + workDirectory_);
         for (uint64_t offset = 0; offset < uint64_t(size);) {
             const size_t count = size_t(std::min<uint64_t>(block.size(), uint64_t(size) - offset));
             ReadAt(file_, block.data(), count, offset, "a working file in " + workDirectory_);
-            WriteAll(sys::StandardOutput(), block.data(), count, path_);
+            WriteAll(destination_, block.data(), count, path_);
             offset += count;
         }
         sys::Close(file_);
         file_ = sys::kNoFile;
+        if (ownDestination_) {
+            const sys::File destination = destination_;
+            destination_ = sys::kNoFile;
+            if (!sys::Close(destination)) throw SystemError("cannot write " + path_);
+        }
         return true;
     }
     sys::File file = file_;
@@ -197,7 +212,7 @@ std::string OutputFile::WhyWritesFail() const {
 }
 
 std::string OutputFile::writtenName() const {
-    return toStandardOutput_ ? "a working file in " + workDirectory_ : path_;
+    return destination_ != sys::kNoFile ? "a working file in " + workDirectory_ : path_;
 }
 
 SpoolFile::SpoolFile(const std::string& directory, size_t rowBytes)

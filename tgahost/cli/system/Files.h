@@ -75,7 +75,8 @@ bool OutputIsKept(const std::string& path, bool replace, bool force);
 // links followed (a link stays a link), without a name where the system allows, else under a
 // short one that a second Ctrl-C removes too (Interrupt.h). A file that it replaces gives it
 // its permissions. For "-" the work is done in a nameless file in the temporary directory,
-// copied to standard output at Commit: the writers seek, and a failed conversion sends nothing.
+// copied to standard output at Commit: the writers seek, and a failed conversion sends nothing;
+// likewise for a device or a named pipe at `path`, which is written to, never replaced.
 class OutputFile {
   public:
     // `replace` false: a file at `path` is never replaced, even one that comes during the work.
@@ -104,7 +105,9 @@ class OutputFile {
     std::string temporary_;  // empty while the file has no name
     bool replace_ = true;
     std::unique_ptr<RemovedOnSecondInterrupt> removal_;
-    bool toStandardOutput_ = false;
+    // Where the bytes are sent at Commit, for "-" or a device or a pipe; kNoFile for a file.
+    sys::File destination_ = sys::kNoFile;
+    bool ownDestination_ = false;
     sys::File file_ = sys::kNoFile;
 };
 

@@ -60,6 +60,12 @@ void RemoveStaleWorkingFiles(const std::string& directory) {
 
 }  // namespace
 
+File OpenToWrite(const std::string& path) {
+    return reinterpret_cast<File>(CreateFileW(Utf16Path(path).c_str(), GENERIC_WRITE,
+                                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
 bool IdentityOf(const std::string& path, FileIdentity* identity) {
     HANDLE handle = CreateFileW(Utf16Path(path).c_str(), 0,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,

@@ -21,6 +21,8 @@ extern const char* const kPluginFileName;
 std::string LastError();
 
 File OpenToRead(const std::string& path);
+// An existing file, device or pipe, opened for writing at its start, without emptying it.
+File OpenToWrite(const std::string& path);
 // What `path` names, without opening it: kOther is a pipe, a device or a socket.
 enum class PathKind { kNothing, kFile, kDirectory, kOther };
 PathKind KindAt(const std::string& path);

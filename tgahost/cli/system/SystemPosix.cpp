@@ -230,6 +230,10 @@ File OpenToRead(const std::string& path) {
     return open(path.c_str(), O_RDONLY);
 }
 
+File OpenToWrite(const std::string& path) {
+    return open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+}
+
 PathKind KindAt(const std::string& path) {
     struct stat status {};
     if (stat(path.c_str(), &status) != 0) return PathKind::kNothing;
@@ -255,6 +259,10 @@ bool IdentityOf(const std::string& path, FileIdentity* identity) {
 }
 
 std::string LinkTarget(const std::string& path) {
+    // A device or a pipe is written through its own name (the system's links to an open file,
+    // as /dev/stdout, name no path).
+    struct stat reached {};
+    if (stat(path.c_str(), &reached) == 0 && !S_ISREG(reached.st_mode)) return path;
     std::string at = path;
     for (int hop = 0; hop <= kMostLinks; ++hop) {
         struct stat status {};
