@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tgahost/cli/system/System.h"
+#include "tgahost/cli/system/WideNamesWin.h"
 
 namespace tgahost::cli::sys {
 namespace {
@@ -17,15 +18,6 @@ constexpr const wchar_t* kWorkingPattern = L".tgahost-*";
 constexpr const char* kWorkingPrefix = ".tgahost-";
 constexpr uint64_t kStaleTicks = 24ull * 60 * 60 * 10000000;  // a day in 100-ns units
 constexpr DWORD kProbeBytes = 1 << 16;
-
-std::wstring Utf16Path(const std::string& path) {
-    const int length = MultiByteToWideChar(CP_UTF8, 0, path.data(), int(path.size()), nullptr, 0);
-    std::wstring wide(size_t(length > 0 ? length : 0), L'\0');
-    if (length > 0) {
-        MultiByteToWideChar(CP_UTF8, 0, path.data(), int(path.size()), wide.data(), length);
-    }
-    return wide;
-}
 
 HANDLE AsHandle(File file) {
     return reinterpret_cast<HANDLE>(file);
@@ -44,7 +36,7 @@ void RemoveStaleWorkingFiles(const std::string& directory) {
         std::lock_guard<std::mutex> hold(lock);
         if (!swept.insert(directory).second) return;
     }
-    const std::wstring folder = Utf16Path(directory) + L"\\";
+    const std::wstring folder = Wide(directory) + L"/";
     FILETIME now{};
     GetSystemTimeAsFileTime(&now);
     WIN32_FIND_DATAW found{};
@@ -61,15 +53,15 @@ void RemoveStaleWorkingFiles(const std::string& directory) {
 }  // namespace
 
 File OpenToWrite(const std::string& path) {
-    return reinterpret_cast<File>(CreateFileW(Utf16Path(path).c_str(), GENERIC_WRITE,
+    return reinterpret_cast<File>(CreateFileW(Wide(path).c_str(), GENERIC_WRITE,
                                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 bool IdentityOf(const std::string& path, FileIdentity* identity) {
-    HANDLE handle = CreateFileW(Utf16Path(path).c_str(), 0,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE handle =
+        CreateFileW(Wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return false;
     BY_HANDLE_FILE_INFORMATION information{};
     const bool known = GetFileInformationByHandle(handle, &information) != 0;
@@ -85,7 +77,7 @@ std::string LinkTarget(const std::string& path) {
 }
 
 bool CanWrite(const std::string& path) {
-    const std::wstring wide = Utf16Path(path);
+    const std::wstring wide = Wide(path);
     const DWORD attributes = GetFileAttributesW(wide.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
         SetLastError(ERROR_ACCESS_DENIED);
@@ -106,11 +98,11 @@ File CreateToPlace(const std::string& directory, std::string* name) {
         char ending[32];
         std::snprintf(ending, sizeof ending, "%lx%x", GetTickCount() ^ GetCurrentProcessId(),
                       counter++);
-        const std::string path = directory + "\\" + kWorkingPrefix + ending;
+        const std::string path = directory + "/" + kWorkingPrefix + ending;
         // Not shared for deletion: the file is held while it is open.
         HANDLE handle =
-            CreateFileW(Utf16Path(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
-                        nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+            CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle != INVALID_HANDLE_VALUE) {
             *name = path;
             return reinterpret_cast<File>(handle);
@@ -125,7 +117,7 @@ std::string PathToOpen(File, const std::string& name) {
 }
 
 Placed Place(File file, const std::string& name, const std::string& to, bool replace) {
-    const std::wstring from = Utf16Path(name), wideTo = Utf16Path(to);
+    const std::wstring from = Wide(name), wideTo = Wide(to);
     if (!CloseHandle(AsHandle(file))) {
         const DWORD error = GetLastError();
         DeleteFileW(from.c_str());

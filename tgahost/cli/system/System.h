@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace tgahost::cli::sys {
 
@@ -43,6 +44,9 @@ File StandardInput();
 File StandardOutput();
 // A C stream on its own duplicate of `file`, so that closing it leaves `file` open.
 FILE* StreamOn(File file, const char* mode);
+
+// A C stream on the file at `path`, as fopen opens one (errno says why when it cannot).
+FILE* OpenStream(const std::string& path, const char* mode);
 
 void Remove(const std::string& path);
 // Makes the directory `path` (its parent must exist); true when it is a directory afterwards,
@@ -97,6 +101,18 @@ std::string WhyWritesFail(File file);
 // For tests: while set, CreateToPlace and CreateNameless make named files as where the file
 // system has no nameless ones.
 void SimulateNoNamelessFiles(bool none);
+
+// Paths and text are UTF-8 throughout; where standard output or standard error is a Windows
+// console, what the program writes there reaches it as UTF-16, so that every character shows
+// whatever the console's code page. Pipes and files, and POSIX terminals, get the bytes as they
+// are. Called once, first.
+void StartConsoleText();
+
+#ifdef _WIN32
+// The program's arguments after its name, from the system's UTF-16, with the wildcards that the
+// Windows shells leave unexpanded expanded (Wildcards.h).
+std::vector<std::string> ProgramArguments(int argc, wchar_t** argv);
+#endif
 
 // For tests: while set, the program's own writes (WriteAt, Write) fail as on a full disk.
 void SimulateFullDisk(bool full);

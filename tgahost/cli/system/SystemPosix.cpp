@@ -411,6 +411,10 @@ FILE* StreamOn(File file, const char* mode) {
     return stream;
 }
 
+FILE* OpenStream(const std::string& path, const char* mode) {
+    return std::fopen(path.c_str(), mode);
+}
+
 void Remove(const std::string& path) {
     unlink(path.c_str());
 }
@@ -436,6 +440,9 @@ std::string TemporaryDirectory() {
         path.pop_back();
     return path;
 }
+
+// A terminal takes UTF-8 as it is.
+void StartConsoleText() {}
 
 void SimulateFullDisk(bool full) {
     diskFull = full;
