@@ -93,8 +93,8 @@ void RemoveStaleWorkingFiles(const std::string& directory) {
         const int fd = openat(directoryFd, entry->d_name,
                               O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
         if (fd < 0) continue;
-        struct stat held {
-        }, named{};
+        struct stat held {};
+        struct stat named {};
         if (fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && now - held.st_mtime > kStaleSeconds &&
             flock(fd, LOCK_EX | LOCK_NB) == 0 &&
             fstatat(directoryFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
