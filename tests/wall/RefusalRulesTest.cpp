@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "plugin/format/tga/read/PixelKind.h"
 #include "tests/support/HeaderCases.h"
 #include "tests/support/LoadedPlugin.h"
 #include "tests/support/TempFile.h"
@@ -127,6 +129,42 @@ TEST(RefusalRules, TheHeaderCheckTable) {
     EXPECT_GE(refused, 9) << "every rule of the check broken by some case";
 }
 
+// The kit's copy of the row path of each kind and depth, row for row the plug-in's table: every
+// image kind, depth, row order and compression, including those the reader does not take.
+TEST(RefusalRules, TheKitsRowPathsAreThePluginsTable) {
+    const auto kitPath = [](tga::RowPath path) {
+        switch (path) {
+            case tga::RowPath::kDirect:
+                return row_path::Path::kDirect;
+            case tga::RowPath::kConverted:
+                return row_path::Path::kConverted;
+            case tga::RowPath::kRle:
+                return row_path::Path::kRle;
+        }
+        return row_path::Path::kNone;
+    };
+    int taken = 0;
+    for (uint8_t kind = 0; kind <= 4; ++kind) {
+        for (int depth = 0; depth < 256; ++depth) {
+            const tga::PixelKind* row = tga::FindPixelKind(kind, uint8_t(depth));
+            taken += row != nullptr;
+            for (bool rle : {false, true}) {
+                for (bool rightToLeft : {false, true}) {
+                    SCOPED_TRACE("kind " + std::to_string(kind) + ", depth " +
+                                 std::to_string(depth) + (rle ? ", run-length" : "") +
+                                 (rightToLeft ? ", right to left" : ""));
+                    const row_path::Path expected =
+                        row ? kitPath(tga::PathOf(*row, rle, rightToLeft)) : row_path::Path::kNone;
+                    EXPECT_EQ(int(row_path::PathOf(kind, uint8_t(depth), rle, rightToLeft)),
+                              int(expected));
+                }
+            }
+        }
+    }
+    EXPECT_EQ(taken, int(std::size(tga::kPixelKinds))) << "every row of the plug-in's table met";
+    EXPECT_EQ(std::size(row_path::kKindPaths), std::size(tga::kPixelKinds));
+}
+
 struct Kind {
     const char* name;
     uint8_t type;  // uncompressed
@@ -193,6 +231,20 @@ TEST(RefusalRules, FilesCutShortOnEveryRowPath) {
                                           .Tag(7, {1, 2, 3})
                                           .Build()),
                       0);
+            // Rows cut short before areas that a footer names: the rows run on into the areas as
+            // far as the file holds them, on every path; refused only when the file ends first.
+            for (size_t area : {size_t(3 * rowBytes), size_t(2)}) {
+                SCOPED_TRACE(std::string(kind.name) + ", descriptor " + std::to_string(descriptor) +
+                             ", an area of " + std::to_string(area) + " bytes after a row");
+                const int16_t answer = ExpectAgreement(Image(kind, false, descriptor)
+                                                           .Pixels(Bytes(size_t(rowBytes), 5))
+                                                           .Extension(Bytes(area, 6))
+                                                           .Build());
+                const bool holdsTheRows =
+                    size_t(rowBytes) + area + tgahost::kTgaFooterSize >= size_t(3 * rowBytes);
+                EXPECT_EQ(answer, holdsTheRows ? 0 : row_path::TruncationCode(plain));
+                refusedOn[plain] += answer != 0;
+            }
 
             // Run-length encoded.
             const Bytes packets = Packets(bytes);
@@ -216,6 +268,13 @@ TEST(RefusalRules, FilesCutShortOnEveryRowPath) {
                     EXPECT_EQ(answer, tgahost::kErrReadData);
                     refusedOn[row_path::Path::kRle] += answer != 0;
                 }
+                // An extension area after them is taken as packets, up to the footer: zeros are
+                // raw packets of one pixel, enough of them to end the image.
+                EXPECT_EQ(ExpectAgreement(Image(kind, true, descriptor)
+                                              .Pixels(data)
+                                              .Extension(Bytes(size_t(15 * (bytes + 1)), 0))
+                                              .Build()),
+                          0);
             }
         }
     }
