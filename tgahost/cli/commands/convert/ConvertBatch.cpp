@@ -168,10 +168,6 @@ std::string Named(const Job& job, const std::string& what) {
     return job.inName + ": " + text;
 }
 
-std::string Line(const Job& job, const std::string& what) {
-    return ErrorLine("convert", "", Named(job, what));
-}
-
 int EncoderThreads(int jobs, int workers) {
     return std::max(1, jobs / std::max(1, workers));
 }
