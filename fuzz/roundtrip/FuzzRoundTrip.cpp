@@ -28,24 +28,26 @@
 #include "tgahost/kit/ParamBlock.h"
 #include "tgahost/kit/ResultCodes.h"
 #include "tgahost/kit/Selectors.h"
+#include "tgahost/kit/TgaFile.h"
 
 namespace {
 
 using namespace fuzzhost;
 namespace field = tgahost::field;
+namespace header = tgahost::tga_header;
+namespace info = tgahost::info_record;
 
 constexpr size_t kSetupBytes = 12;
-constexpr int32_t kLargestSide = 30000;
+constexpr int32_t kLargestSide = tgahost::kTgaLargestDimension;
 // A large picture is quick enough yet fills more than a write block; most are small.
 constexpr int64_t kLargestPixels = 1 << 16;
 constexpr int32_t kSmallSide = 256;
 constexpr int64_t kSmallPixels = 1 << 12;
-constexpr size_t kHeaderSize = 18;
-constexpr size_t kCurrentRecordSize = 54;
+// The record's older layout: 60 bytes, its fields on 4-byte boundaries.
 constexpr size_t kOldRecordSize = 60;
-constexpr uint8_t kTrueColor = 2;
-constexpr uint8_t kTrueColorRle = 10;
-constexpr uint8_t kTopToBottom = 0x20;
+constexpr size_t kOldBitsPerPixel = 49;
+constexpr size_t kOldSignature = 52;
+constexpr size_t kOldRleCompression = 56;
 constexpr uint8_t kAlphaBits8 = 0x08;
 constexpr int16_t kSelectorEstimateFinish = 12;
 constexpr int32_t kBufferSpace = 64 << 20;
@@ -152,20 +154,21 @@ std::vector<uint8_t> OptionsRecord(const Setup& setup) {
             break;
         case Options::kCurrent:
         case Options::kForeign:
-            record.assign(kCurrentRecordSize, 0);
-            record[47] = setup.depthByte;
-            std::memcpy(&record[48], setup.options == Options::kCurrent ? "Vopt" : "VOPT", 4);
-            record[52] = setup.rleByte;
+            record.assign(info::kSize, 0);
+            record[info::kBitsPerPixel] = setup.depthByte;
+            std::memcpy(&record[info::kSignature],
+                        setup.options == Options::kCurrent ? info::kSignatureText : "VOPT", 4);
+            record[info::kRleCompression] = setup.rleByte;
             break;
         case Options::kOld:
             record.assign(kOldRecordSize, 0);
-            record[49] = setup.depthByte;
-            std::memcpy(&record[52], "Vopt", 4);
-            record[56] = setup.rleByte;
+            record[kOldBitsPerPixel] = setup.depthByte;
+            std::memcpy(&record[kOldSignature], info::kSignatureText, 4);
+            record[kOldRleCompression] = setup.rleByte;
             break;
         case Options::kOtherSize: {
             size_t size = setup.depthByte % 64;
-            if (size == kCurrentRecordSize || size == kOldRecordSize) ++size;
+            if (size == info::kSize || size == kOldRecordSize) ++size;
             record.assign(size, setup.rleByte);
             break;
         }
@@ -204,14 +207,16 @@ struct Model {
 Model ModelOf(const Picture& picture, Format format) {
     Model model;
     std::vector<uint8_t>& out = model.bytes;
-    out.assign(kHeaderSize, 0);
-    out[2] = format.rle ? kTrueColorRle : kTrueColor;
-    out[12] = uint8_t(picture.columns);
-    out[13] = uint8_t(picture.columns >> 8);
-    out[14] = uint8_t(picture.rows);
-    out[15] = uint8_t(picture.rows >> 8);
-    out[16] = uint8_t(format.channels * 8);
-    out[17] = format.channels == 4 ? kTopToBottom | kAlphaBits8 : kTopToBottom;
+    out.assign(header::kSize, 0);
+    out[header::kImageType] = format.rle ? tgahost::kTgaKindTrueColor + tgahost::kTgaRleTypeOffset
+                                         : tgahost::kTgaKindTrueColor;
+    out[header::kWidth] = uint8_t(picture.columns);
+    out[header::kWidth + 1] = uint8_t(picture.columns >> 8);
+    out[header::kHeight] = uint8_t(picture.rows);
+    out[header::kHeight + 1] = uint8_t(picture.rows >> 8);
+    out[header::kPixelDepth] = uint8_t(format.channels * 8);
+    out[header::kDescriptor] =
+        format.channels == 4 ? tgahost::kTgaTopToBottom | kAlphaBits8 : tgahost::kTgaTopToBottom;
     const size_t channels = size_t(picture.channels);
     std::vector<uint8_t> row(size_t(picture.columns) * size_t(format.channels));
     for (int32_t y = 0; y < picture.rows; ++y) {
@@ -452,11 +457,12 @@ void CheckReadBack(const InstanceHost& host, const Picture& picture, Format form
 // A read keeps the depth it read as the record's save depth, so the next save keeps it too.
 void CheckRecordAfterRead(InstanceHost& host, Format format) {
     void** options = host.block().GetPointer<void*>(field::optionsHandle);
-    if (options == nullptr || host.HandleSize(options) != kCurrentRecordSize) return;
+    if (options == nullptr || host.HandleSize(options) != info::kSize) return;
     const auto* record = static_cast<const uint8_t*>(*options);
-    if (std::memcmp(record + 48, "Vopt", 4) != 0) return;
-    if (record[47] != format.channels * 8) {
-        Fault("a record of depth %u after reading a %d-bit file", record[47], format.channels * 8);
+    if (std::memcmp(record + info::kSignature, info::kSignatureText, 4) != 0) return;
+    if (record[info::kBitsPerPixel] != format.channels * 8) {
+        Fault("a record of depth %u after reading a %d-bit file", record[info::kBitsPerPixel],
+              format.channels * 8);
     }
 }
 

@@ -297,7 +297,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const std::vector<uint8_t> record = OptionsRecord(options >> (2 * i) & 3);
         if (!record.empty()) lane.host->GiveOptionsHandle(record);
         // One failure, on one instance.
-        if ((failing >> 3 & 1) == i) lane.host->Inject(Failing(failing % 6), failAt);
+        if ((failing >> 3 & 1) == i) lane.host->Inject(Failing((failing & 7) % 6), failAt);
     }
 
     for (size_t i = 0; i < programLength; ++i) {
