@@ -9,10 +9,11 @@
 //
 // The host stays honest where the plug-in's contract binds it: while an instance has a read open
 // (from read start to read finish) it sends that instance no options or write selectors and no
-// second read start, and no read continue once read start or a continue has failed or the rows
-// have run out; while it has a write open (from write start to write finish) no read or options
-// selectors, no second write start and no write continue once one has failed. A host opens the
-// file afresh for each read (at its start) and each save (emptied).
+// second read start; while it has a write open (from write start to write finish) no read or
+// options selectors, no second write start and no write continue once one has failed (which
+// leaves pixels null: a further continue would ask for rows there). Read continue may come at any
+// time: before a start, after a failed start or continue, after the last rows, after the finish.
+// A host opens the file afresh for each read (at its start) and each save (emptied).
 //
 // Input: the files (1 byte), the picture that saves take (2), the options handles (1), the
 // failure the host injects and its instance (1) and ordinal (1), the length of the fuzzer's own
@@ -33,13 +34,11 @@
 #include <vector>
 
 #include "fuzz/roundtrip/InstanceHost.h"
-#include "tgahost/kit/ParamBlock.h"
 #include "tgahost/kit/Selectors.h"
 
 namespace {
 
 using namespace fuzzhost;
-namespace field = tgahost::field;
 
 constexpr size_t kSetupBytes = 7;
 constexpr size_t kLongestProgram = 512;
@@ -174,7 +173,6 @@ struct Lane {
     std::unique_ptr<InstanceHost> host;
     int file = -1;
     bool readOpen = false;
-    bool readLive = false;  // rows may still come
     bool writeOpen = false;
     bool writeStopped = false;  // a write continue failed: the save is over but for its finish
 
@@ -207,21 +205,12 @@ struct Lane {
                 if (readOpen) return;
                 if (lseek(file, 0, SEEK_SET) != 0) Fault("cannot rewind a file");
                 readOpen = true;
-                readLive = Call(selector) == 0;
-                return;
-            }
-            case tgahost::kReadContinue: {
-                if (readOpen && !readLive) return;
-                const int16_t code = Call(selector);
-                if (readOpen) {
-                    readLive =
-                        code == 0 && host->block().GetPointer<void>(field::pixels) != nullptr;
-                }
+                Call(selector);
                 return;
             }
             case tgahost::kReadFinish:
                 Call(selector);
-                readOpen = readLive = false;
+                readOpen = false;
                 return;
             case tgahost::kWriteStart:
                 if (writeOpen) return;
