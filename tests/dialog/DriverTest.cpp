@@ -17,6 +17,7 @@
 #include "tests/support/TempFile.h"
 #include "tgahost/kit/Read.h"
 #include "tgahost/kit/Suppliers.h"
+#include "tgahost/kit/TgaFile.h"
 #include "tgahost/kit/UiSuite.h"
 #include "tgahost/kit/Write.h"
 
@@ -32,11 +33,10 @@ using tgatest::kErrUserCanceled;
 
 constexpr uint32_t kZvkc = tgahost::Code("ZVKC");
 
-// Offsets in the 54-byte info record.
-constexpr size_t kOptionsChosen = 46;
-constexpr size_t kBitsPerPixel = 47;
-constexpr size_t kSignature = 48;
-constexpr size_t kRleCompression = 52;
+using tgahost::info_record::kBitsPerPixel;
+using tgahost::info_record::kOptionsChosen;
+using tgahost::info_record::kRleCompression;
+using tgahost::info_record::kSignature;
 
 struct Record {
     uint8_t bits;
@@ -46,7 +46,7 @@ struct Record {
 };
 
 std::vector<uint8_t> RecordBytes(const Record& r) {
-    std::vector<uint8_t> bytes(54, 0);
+    std::vector<uint8_t> bytes(tgahost::info_record::kSize, 0);
     bytes[kBitsPerPixel] = r.bits;
     bytes[kRleCompression] = r.rle;
     bytes[kOptionsChosen] = r.chosen;

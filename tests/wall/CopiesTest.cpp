@@ -19,6 +19,7 @@
 #include "plugin/format/tga/read/TgaLayout.h"
 #include "tgahost/kit/Host.h"
 #include "tgahost/kit/ParamBlock.h"
+#include "tgahost/kit/PropertyList.h"
 #include "tgahost/kit/ResultCodes.h"
 #include "tgahost/kit/Selectors.h"
 #include "tgahost/kit/TgaFile.h"
@@ -228,6 +229,8 @@ TEST(Copies, Suites) {
         {"buffer suite version", usable.version, tga::kBufferSuiteVersion},
         {"buffer suite procedures", usable.procCount, tga::kBufferSuiteMinProcs},
         {"UI suite version", tgahost::kUiSuiteVersion, tga::kUiSuiteVersion},
+        // The first character in the most significant byte, as the host's signature holds it.
+        {"four-character code", tgahost::Code("ZVKC"), tga::FourCharCode("ZVKC")},
     });
     EXPECT_EQ(std::string(tgahost::kUiSuiteName), tga::kUiSuiteName);
 }
