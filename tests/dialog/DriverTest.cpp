@@ -464,7 +464,12 @@ struct BareEntries {
         *suite = bare->ui;
         return 0;
     }
-    static int32_t Relinquish(const char*, int32_t) { return ++bare->relinquishes, 0; }
+    static int32_t Relinquish(const char* name, int32_t version) {
+        ++bare->relinquishes;
+        EXPECT_STREQ(name, tgahost::kUiSuiteName);
+        EXPECT_EQ(version, tgahost::kUiSuiteVersion);
+        return 0;
+    }
     static int32_t GetSupplier(const kryui::pixkit::SupplierInterface** supplier) {
         *supplier = bare->supplier;
         return 0;
