@@ -3,6 +3,7 @@
 // layouts, the suites and the reader's working sizes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <set>
@@ -16,6 +17,7 @@
 #include "plugin/format/tga/host/HostSuites.h"
 #include "plugin/format/tga/host/ResultCodes.h"
 #include "plugin/format/tga/read/InfoRecord.h"
+#include "plugin/format/tga/read/PixelKind.h"
 #include "plugin/format/tga/read/TgaLayout.h"
 #include "tgahost/kit/Host.h"
 #include "tgahost/kit/ParamBlock.h"
@@ -236,7 +238,16 @@ TEST(Copies, Suites) {
 }
 
 TEST(Copies, ReaderSizes) {
+    // A run-length file's carry buffer holds the longest carry of the widest packet value.
+    uint32_t deepest = 0;
+    uint32_t widestRunValue = 0;
+    for (const tga::PixelKind& kind : tga::kPixelKinds) {
+        deepest = std::max<uint32_t>(deepest, kind.fileBytes);
+        widestRunValue = std::max<uint32_t>(widestRunValue, kind.rleValueBytes);
+    }
     ExpectSame({
+        {"deepest pixel", reader::kLargestPixelBytes, deepest},
+        {"carry beyond a row", reader::kCarryPacketBytes, widestRunValue * tga::kTgaLongestCarry},
         {"chunk target", reader::kChunkTarget, tga::kChunkTarget},
         {"read buffer", reader::kReadBufferSize, tga::kReadBufferSize},
         {"largest row", reader::kLargestRowBytes, tga::kLargestRowBytes},

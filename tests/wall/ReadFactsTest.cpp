@@ -1,12 +1,11 @@
 // The kit's copies of facts that the plug-in states by what it does rather than by a number:
-// where the footer's fields and the developer directory's entries lie, and the deepest pixel.
+// where the footer's fields and the developer directory's entries lie.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
 #include "plugin/format/tga/read/InfoRecord.h"
-#include "plugin/format/tga/read/TgaHeader.h"
 #include "tests/support/LoadedPlugin.h"
 #include "tests/support/TempFile.h"
 #include "tgahost/kit/Read.h"
@@ -73,28 +72,6 @@ TEST(ReadFacts, FooterAndDeveloperDirectoryWhereTheKitPutsThem) {
     EXPECT_EQ(record.developerDirOffset, directory);
     EXPECT_EQ(read.profile, profile) << "the second entry read where the kit put it";
     tgatest::ExpectNothingLeft(host, instance);
-}
-
-// The deepest pixel any image kind takes, by the plug-in's header check.
-TEST(ReadFacts, DeepestPixel) {
-    int deepest = 0;
-    for (uint8_t kind : {tga::kTgaKindColorMapped, tga::kTgaKindTrueColor, tga::kTgaKindGrey}) {
-        for (int depth = 1; depth < 256; ++depth) {
-            tga::TgaHeader header{};
-            header.imageType = kind;
-            header.width = header.height = 1;
-            header.pixelDepth = uint8_t(depth);
-            if (kind == tga::kTgaKindColorMapped) {
-                header.colorMapType = 1;
-                header.colorMapLength = 1;
-                header.colorMapEntryBits = 24;
-            }
-            if (tga::ValidateHeader(header) == tga::HeaderFault::kNone && depth > deepest)
-                deepest = depth;
-        }
-    }
-    ASSERT_GT(deepest, 0) << "some depth was accepted";
-    EXPECT_EQ(int(tgahost::reader::kLargestPixelBytes), deepest / 8);
 }
 
 }  // namespace
