@@ -4,7 +4,7 @@
 #
 #   scripts/fuzz.sh [TARGET] [SECONDS]
 #
-# TARGET is read, layout, proplist, rle or all (the default); each runs SECONDS (default 60) on
+# TARGET is read, layout, proplist, rle, roundtrip, sequence or all (the default); each runs SECONDS (default 60) on
 # one core, all of them side by side, at most FUZZ_JOBS (default 4) at a time. Each starts from
 # its starting inputs: the samples the build makes, the committed inputs in fuzz/TARGET/inputs,
 # the layout script, the plug-in's property list, and the shared corpus when it is there (read
@@ -15,7 +15,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-all_targets=(read layout proplist rle)
+all_targets=(read layout proplist rle roundtrip sequence)
 target=${1:-all}
 seconds=${2:-60}
 jobs=${FUZZ_JOBS:-4}
@@ -24,7 +24,7 @@ if [ "$target" = all ]; then
 elif [[ " ${all_targets[*]} " == *" $target "* ]]; then
     targets=("$target")
 else
-    echo "usage: scripts/fuzz.sh [read|layout|proplist|rle|all] [SECONDS]" >&2
+    echo "usage: scripts/fuzz.sh [read|layout|proplist|rle|roundtrip|sequence|all] [SECONDS]" >&2
     exit 2
 fi
 
@@ -55,6 +55,8 @@ starting_inputs() {
         layout) echo "plugin/format/tga/resources" ;;
         proplist) echo "$build/inputs/proplist" ;;
         rle) echo "fuzz/rle/inputs $build/tga-samples" ;;
+        roundtrip) echo "fuzz/roundtrip/inputs" ;;
+        sequence) echo "fuzz/sequence/inputs" ;;
     esac
 }
 
