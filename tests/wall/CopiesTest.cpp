@@ -1,6 +1,7 @@
 // The kit's copies of the plug-in's numbers, one row each beside the plug-in's own: selectors,
 // result codes, the file's header and footer, the parameter block, the info record in both its
-// layouts, the suites and the reader's working sizes.
+// layouts, the suites and the reader's working sizes; and the fuzz targets' copy of the
+// encoder's rule.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <set>
 #include <string>
 
+#include "fuzz/rle/RleRule.h"
 #include "plugin/format/tga/Selectors.h"
 #include "plugin/format/tga/TargaGlobals.h"
 #include "plugin/format/tga/dialog/HostUiSuite.h"
@@ -19,6 +21,7 @@
 #include "plugin/format/tga/read/InfoRecord.h"
 #include "plugin/format/tga/read/PixelKind.h"
 #include "plugin/format/tga/read/TgaLayout.h"
+#include "plugin/format/tga/write/EncodeRleRow.h"
 #include "tgahost/kit/Host.h"
 #include "tgahost/kit/ParamBlock.h"
 #include "tgahost/kit/PropertyList.h"
@@ -252,6 +255,15 @@ TEST(Copies, ReaderSizes) {
         {"read buffer", reader::kReadBufferSize, tga::kReadBufferSize},
         {"largest row", reader::kLargestRowBytes, tga::kLargestRowBytes},
         {"longest carry", reader::kLongestCarry, tga::kTgaLongestCarry},
+    });
+}
+
+// The rule that the fuzz targets hold the encoder's packets against.
+TEST(Copies, FuzzRunLengthRule) {
+    ExpectSame({
+        {"longest run", tgafuzz::kRuleLongestRun, tga::kRunPixelsMax},
+        {"longest packet", tgafuzz::kRuleLongestPacket, tga::kTgaPacketPixels},
+        {"slack pixels per byte", tgafuzz::kRuleSlackPixelsPerByte, tga::kRleSlackPixelsPerByte},
     });
 }
 
