@@ -13,6 +13,7 @@
 #include "tests/support/LoadedPlugin.h"
 #include "tgahost/kit/Module.h"
 #include "tgahost/kit/Suppliers.h"
+#include "tgahost/kit/TgaFile.h"
 #include "tgahost/kit/UiSuite.h"
 
 namespace {
@@ -21,9 +22,9 @@ using tgahost::Host;
 using tgahost::Instance;
 namespace field = tgahost::field;
 
-constexpr size_t kOptionsChosen = 46;
-constexpr size_t kBitsPerPixel = 47;
-constexpr size_t kRleCompression = 52;
+using tgahost::info_record::kBitsPerPixel;
+using tgahost::info_record::kOptionsChosen;
+using tgahost::info_record::kRleCompression;
 
 const tgahost::FilterMainProc kCoreEntry = &FilterMain;
 
@@ -67,7 +68,7 @@ TEST_F(InProcess, TheChoiceGoesIntoTheCurrentRecord) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reason);
         alignas(8) tgahost::ParamBlock kept;
-        const std::vector<uint8_t> othersRecord(54, 0x33);
+        const std::vector<uint8_t> othersRecord(tgahost::info_record::kSize, 0x33);
         void** othersHandle = nullptr;
         if (c.kept == Kept::kAnotherDocuments) {
             othersHandle = tgatest::HandleWith(host, othersRecord);

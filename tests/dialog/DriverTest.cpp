@@ -17,6 +17,7 @@
 #include "tests/support/TempFile.h"
 #include "tgahost/kit/Read.h"
 #include "tgahost/kit/Suppliers.h"
+#include "tgahost/kit/TgaFile.h"
 #include "tgahost/kit/UiSuite.h"
 #include "tgahost/kit/Write.h"
 
@@ -32,11 +33,10 @@ using tgatest::kErrUserCanceled;
 
 constexpr uint32_t kZvkc = tgahost::Code("ZVKC");
 
-// Offsets in the 54-byte info record.
-constexpr size_t kOptionsChosen = 46;
-constexpr size_t kBitsPerPixel = 47;
-constexpr size_t kSignature = 48;
-constexpr size_t kRleCompression = 52;
+using tgahost::info_record::kBitsPerPixel;
+using tgahost::info_record::kOptionsChosen;
+using tgahost::info_record::kRleCompression;
+using tgahost::info_record::kSignature;
 
 struct Record {
     uint8_t bits;
@@ -46,7 +46,7 @@ struct Record {
 };
 
 std::vector<uint8_t> RecordBytes(const Record& r) {
-    std::vector<uint8_t> bytes(54, 0);
+    std::vector<uint8_t> bytes(tgahost::info_record::kSize, 0);
     bytes[kBitsPerPixel] = r.bits;
     bytes[kRleCompression] = r.rle;
     bytes[kOptionsChosen] = r.chosen;
@@ -440,6 +440,105 @@ TEST(OptionsDriver, NoExceptionLeavesTheDialog) {
         EXPECT_EQ(result, kErrUserCanceled);
         EXPECT_EQ(reports.size(), c.reports);
         EXPECT_EQ(options.RecordAfter(), RecordBytes({24, 1, 1})) << "only the default was written";
+    }
+}
+
+// Suites laid out by their offsets, as a host lays them, each entry present or null: the basic
+// suite (obtainSuite at 0, relinquishSuite at 8) and the UI suite it hands out (getSupplier at 0,
+// getParentNode at 16).
+struct BareSuites {
+    alignas(8) uint8_t basic[16] = {};
+    alignas(8) uint8_t ui[24] = {};
+    int obtains = 0;
+    int relinquishes = 0;
+    const kryui::pixkit::SupplierInterface* supplier = nullptr;
+    krycore::utility::RefPtr<kryui::ui::UI_Node> window{new kryui::ui::UI_Node("host_window", "")};
+};
+BareSuites* bare = nullptr;
+
+struct BareEntries {
+    static int32_t Obtain(const char* name, int32_t version, const void** suite) {
+        ++bare->obtains;
+        EXPECT_STREQ(name, tgahost::kUiSuiteName);
+        EXPECT_EQ(version, tgahost::kUiSuiteVersion);
+        *suite = bare->ui;
+        return 0;
+    }
+    static int32_t Relinquish(const char* name, int32_t version) {
+        ++bare->relinquishes;
+        EXPECT_STREQ(name, tgahost::kUiSuiteName);
+        EXPECT_EQ(version, tgahost::kUiSuiteVersion);
+        return 0;
+    }
+    static int32_t GetSupplier(const kryui::pixkit::SupplierInterface** supplier) {
+        *supplier = bare->supplier;
+        return 0;
+    }
+    static int32_t GetParentNode(kryui::ui::UI_Node** parent) {
+        *parent = bare->window.get();
+        return 0;
+    }
+};
+
+void PutEntry(uint8_t* table, size_t offset, const void* entry) {
+    const uint64_t value = uint64_t(uintptr_t(entry));
+    std::memcpy(table + offset, &value, sizeof value);
+}
+
+// A host without a basic suite, or whose suites lack an entry, has no UI suite: the step ends as
+// when obtainSuite fails, and a suite that was acquired is given back when it can be.
+TEST(OptionsDriver, SuitesWithNullEntries) {
+    struct Case {
+        const char* reason;
+        bool basicSuite = true;
+        bool obtain = true, relinquish = true, supplier = true, parent = true;
+        // Expected:
+        int16_t result = kErrUserCanceled;
+        int obtains = 1, relinquishes = 1;
+    } cases[] = {
+        {.reason = "every entry there: the dialog is shown and confirmed, the suite given back",
+         .result = 0},
+        {.reason = "no basic suite: nothing asked for",
+         .basicSuite = false,
+         .obtains = 0,
+         .relinquishes = 0},
+        {.reason = "no obtainSuite: nothing acquired, nothing given back",
+         .obtain = false,
+         .obtains = 0,
+         .relinquishes = 0},
+        {.reason = "a UI suite without getSupplier: given back unused", .supplier = false},
+        {.reason = "a UI suite without getParentNode: given back unused", .parent = false},
+        {.reason = "no relinquishSuite: the dialog is confirmed, the suite kept",
+         .relinquish = false,
+         .result = 0,
+         .relinquishes = 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        OptionsHost options(0, false, Record{24, 0});
+        ScriptedSupplier supplier({}, true);
+        BareSuites suites;
+        suites.supplier = &supplier;
+        bare = &suites;
+        if (c.obtain)
+            PutEntry(suites.basic, 0, reinterpret_cast<const void*>(&BareEntries::Obtain));
+        if (c.relinquish)
+            PutEntry(suites.basic, 8, reinterpret_cast<const void*>(&BareEntries::Relinquish));
+        if (c.supplier)
+            PutEntry(suites.ui, 0, reinterpret_cast<const void*>(&BareEntries::GetSupplier));
+        if (c.parent)
+            PutEntry(suites.ui, 16, reinterpret_cast<const void*>(&BareEntries::GetParentNode));
+        options.host.block().SetPointer(field::basicSuite, c.basicSuite ? suites.basic : nullptr);
+        options.host.block().Set(field::colorMode, tgahost::kColorModeRgb);
+        options.host.block().Set(field::imageChannels, 3);
+
+        EXPECT_EQ(options.host.Run(options.instance, {5, 6}), c.result);
+        EXPECT_EQ(suites.obtains, c.obtains);
+        EXPECT_EQ(suites.relinquishes, c.relinquishes);
+        EXPECT_EQ(supplier.runs(), c.result == 0 ? 1 : 0) << "the dialog shown only when confirmed";
+        EXPECT_TRUE(suites.window->GetChildren().empty()) << "the dialog left the window";
+        EXPECT_EQ(options.RecordAfter(), RecordBytes({24, 0, uint8_t(c.result == 0)}));
+        bare = nullptr;
     }
 }
 

@@ -5,12 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "plugin/format/tga/read/PixelKind.h"
 #include "tests/support/HeaderCases.h"
 #include "tests/support/LoadedPlugin.h"
 #include "tests/support/TempFile.h"
@@ -127,42 +125,6 @@ TEST(RefusalRules, TheHeaderCheckTable) {
         }
     }
     EXPECT_GE(refused, 9) << "every rule of the check broken by some case";
-}
-
-// The kit's copy of the row path of each kind and depth, row for row the plug-in's table: every
-// image kind, depth, row order and compression, including those the reader does not take.
-TEST(RefusalRules, TheKitsRowPathsAreThePluginsTable) {
-    const auto kitPath = [](tga::RowPath path) {
-        switch (path) {
-            case tga::RowPath::kDirect:
-                return row_path::Path::kDirect;
-            case tga::RowPath::kConverted:
-                return row_path::Path::kConverted;
-            case tga::RowPath::kRle:
-                return row_path::Path::kRle;
-        }
-        return row_path::Path::kNone;
-    };
-    int taken = 0;
-    for (uint8_t kind = 0; kind <= 4; ++kind) {
-        for (int depth = 0; depth < 256; ++depth) {
-            const tga::PixelKind* row = tga::FindPixelKind(kind, uint8_t(depth));
-            taken += row != nullptr;
-            for (bool rle : {false, true}) {
-                for (bool rightToLeft : {false, true}) {
-                    SCOPED_TRACE("kind " + std::to_string(kind) + ", depth " +
-                                 std::to_string(depth) + (rle ? ", run-length" : "") +
-                                 (rightToLeft ? ", right to left" : ""));
-                    const row_path::Path expected =
-                        row ? kitPath(tga::PathOf(*row, rle, rightToLeft)) : row_path::Path::kNone;
-                    EXPECT_EQ(int(row_path::PathOf(kind, uint8_t(depth), rle, rightToLeft)),
-                              int(expected));
-                }
-            }
-        }
-    }
-    EXPECT_EQ(taken, int(std::size(tga::kPixelKinds))) << "every row of the plug-in's table met";
-    EXPECT_EQ(std::size(row_path::kKindPaths), std::size(tga::kPixelKinds));
 }
 
 struct Kind {

@@ -19,12 +19,16 @@ constexpr int32_t kModalResultConfirmed = 1;
 // Everything that may raise: the suite, the script, the dialog and its modal run. The objects
 // are destroyed in reverse order of creation, the suite given back last, on every way out.
 bool ShowDialog(TargaGlobals* globals, uint32_t* channelCount, uint8_t* rleFlag) {
+    // A host without a basic suite, or whose basic suite cannot hand one out, has no UI suite.
     const HostBasicSuite* basic = globals->record->basicSuite;
+    if (basic == nullptr || basic->obtainSuite == nullptr) throw kErrNoUiSuite;
     const void* acquired = nullptr;
     if (basic->obtainSuite(kUiSuiteName, kUiSuiteVersion, &acquired) != 0 || acquired == nullptr) {
         throw kErrNoUiSuite;
     }
     ScopedHostSuite suite(basic, static_cast<const HostUiSuite*>(acquired));
+    // Nor has one that lacks either entry the dialog needs; it is given back unused.
+    if (suite->getSupplier == nullptr || suite->getParentNode == nullptr) throw kErrNoUiSuite;
 
     const kryui::pixkit::SupplierInterface* supplier = nullptr;
     kryui::ui::UI_Node* parent = nullptr;
