@@ -73,6 +73,28 @@ static_assert(kSignature + 4 == kRleCompression && kRleCompression + 2 == kSize,
               "the RLE flag and a reserved byte end the record");
 }  // namespace info_record
 
+// The record's earlier layout, 60 bytes with 4-byte fields on 4-byte boundaries, which the plug-in
+// converts when a host hands it one. The fields before the ID length lie as in the current one.
+namespace old_info_record {
+inline constexpr size_t kColorMapBytes = 32;  // three reserved bytes after the ID length
+inline constexpr size_t kOptionsChosen = 48;
+inline constexpr size_t kBitsPerPixel = 49;
+inline constexpr size_t kSignature = 52;  // after two reserved bytes
+inline constexpr size_t kRleCompression = 56;
+inline constexpr size_t kSize = 60;  // three reserved bytes end it
+}  // namespace old_info_record
+
+// What the plug-in's reader asks of a host, by which a host judges the buffers it is asked for.
+namespace reader {
+inline constexpr uint32_t kChunkTarget = 0x10000;     // bytes of rows per read-continue, or one row
+inline constexpr uint32_t kReadBufferSize = 0x20000;  // most bytes of pixel data it holds at once
+inline constexpr uint32_t kLargestRowBytes = 0x20000;  // widest file row or carry buffer it takes
+inline constexpr uint32_t kLongestCarry = 127;     // pixels of one packet that run past a full row
+inline constexpr uint32_t kLargestPixelBytes = 4;  // bytes of the deepest pixel, 32 bits
+// The carry buffer of a run-length file: the longest carry of the deepest pixel, then a row.
+inline constexpr uint32_t kCarryPacketBytes = kLongestCarry * kLargestPixelBytes;
+}  // namespace reader
+
 inline uint16_t TgaU16(const uint8_t* bytes) {
     return uint16_t(bytes[0] | bytes[1] << 8);
 }
