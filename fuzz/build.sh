@@ -27,8 +27,9 @@ for variable in CXX LIB_FUZZING_ENGINE OUT WORK; do
 done
 CXXFLAGS=${CXXFLAGS:-}
 
+# In place, the project is the folder above this script's; copied elsewhere, the one it runs in.
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-if [ -f "$here/CMakeLists.txt" ] && [ -f "$here/../CMakeLists.txt" ]; then
+if [ -f "$here/GatherSeeds.cmake" ]; then
     project=$(cd "$here/.." && pwd)
 else
     project=$PWD
@@ -42,17 +43,20 @@ if [ ${#missing[@]} -gt 0 ]; then
     exit 1
 fi
 
-# A build for other compilers, flags or engine starts afresh.
-build=$WORK/targa-fuzz
+# A build for other compilers, flags or engine starts afresh. Its path without links, as the
+# loader names the libraries it finds there.
+mkdir -p "$WORK" "$OUT"
+build=$(cd "$WORK" && pwd -P)/targa-fuzz
 settings="$CXX | $CXXFLAGS | $LIB_FUZZING_ENGINE | $project"
 if [ -f "$build/settings" ] && [ "$(cat "$build/settings")" != "$settings" ]; then
     rm -rf "$build"
 fi
-mkdir -p "$build" "$OUT"
+mkdir -p "$build"
 echo "$settings" >"$build/settings"
-# No build type: the service's flags alone say how to compile.
-# The targets find our shared libraries beside them in the build and in OUT/lib where they run,
-# which is all that a service keeps of the build.
+# No build type: the service's flags alone say how to compile. The targets find our shared
+# libraries beside them in the build, and in OUT/lib where they run, which is all that a service
+# keeps of the build ($ORIGIN is the loader's, not the shell's).
+# shellcheck disable=SC2016
 cmake -S "$project" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE= -DCMAKE_CXX_COMPILER="$CXX" \
     -DCMAKE_CXX_FLAGS="$CXXFLAGS" -DTGA_FUZZ=ON -DTGA_FUZZ_ENGINE="$LIB_FUZZING_ENGINE" \
     -DTGA_BUILD_TESTS=OFF -DCMAKE_BUILD_RPATH_USE_ORIGIN=ON '-DCMAKE_BUILD_RPATH=$ORIGIN/lib' \
