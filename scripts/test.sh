@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # All tests: the normal build, then again under AddressSanitizer and UndefinedBehaviorSanitizer
-# (both replay the fuzz targets' regression files), then each fuzz target for 20 seconds, then
-# the Windows DLL, cross-built, with the whole suite run under Wine and tgahost.exe checked
-# against the Linux tgahost.
+# (both replay the fuzz targets' regression files), then each fuzz target for 20 seconds and
+# their build as a fuzzing service makes it, then the Windows DLL, cross-built, with the whole
+# suite run under Wine and tgahost.exe checked against the Linux tgahost.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
