@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "tgahost/cli/pictures/Images.h"
+#include "tgahost/cli/formats/FileKinds.h"
 
 namespace {
 

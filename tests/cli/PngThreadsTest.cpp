@@ -10,8 +10,8 @@
 #include "tests/cli/CliSupport.h"
 #include "tests/support/TgaBuilder.h"
 #include "tgahost/cli/commands/Commands.h"
-#include "tgahost/cli/pictures/PngCodec.h"
-#include "tgahost/cli/pictures/PngDeflate.h"
+#include "tgahost/cli/formats/png/PngCodec.h"
+#include "tgahost/cli/formats/png/PngDeflate.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tests/support/TempFile.h"
-#include "tgahost/cli/commands/Progress.h"
+#include "tgahost/cli/system/Progress.h"
 
 namespace {
 

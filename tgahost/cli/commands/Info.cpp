@@ -7,9 +7,10 @@
 #include <vector>
 
 #include "tgahost/cli/commands/Commands.h"
+#include "tgahost/cli/commands/InfoFields.h"
 #include "tgahost/cli/commands/Refusal.h"
 #include "tgahost/cli/commands/Session.h"
-#include "tgahost/cli/pictures/TgaFacts.h"
+#include "tgahost/cli/formats/tga/TgaFacts.h"
 #include "tgahost/cli/system/Interrupt.h"
 #include "tgahost/cli/system/System.h"
 #include "tgahost/kit/Read.h"
@@ -53,17 +54,8 @@ class DiscardingSink : public RowSink {
     void Chunk(int, int, const uint8_t*, size_t) override {}
 };
 
-// What one file gave: its facts, or why it could not be read.
-struct Report {
-    std::string path;
-    std::optional<Refusal> failure;
-    ReadInfo info;
-    std::optional<TgaHeader> header;  // the file's own, as the host reads it
-    std::optional<bool> footer;       // from the plug-in's info record
-};
-
-Report Describe(const Plugin& plugin, const std::string& path) {
-    Report report;
+InfoReport Describe(const Plugin& plugin, const std::string& path) {
+    InfoReport report;
     report.path = path;
     if ((report.failure = RefuseBeforeReading(path))) return report;
     sys::File file = sys::OpenToRead(path);
@@ -94,77 +86,19 @@ Report Describe(const Plugin& plugin, const std::string& path) {
     return report;
 }
 
-const char* ModeName(const ReadInfo& info) {
-    switch (info.colorMode) {
-        case kColorModeGrey:
-            return "grey";
-        case kColorModeIndexed:
-            return "indexed";
-        case kColorModeRgb:
-            return info.channels == 4 ? "RGBA" : "RGB";
-        default:
-            return "?";
-    }
-}
-
-// The table's columns after the file name, each with where its cell comes from.
-struct Column {
-    const char* heading;
-    std::string (*cell)(const Report& report);
-};
-
-const Column kColumns[] = {
-    {"MODE", [](const Report& r) { return std::string(ModeName(r.info)); }},
-    {"SIZE",
-     [](const Report& r) {
-         return std::to_string(r.info.columns) + " x " + std::to_string(r.info.rows);
-     }},
-    {"CH", [](const Report& r) { return std::to_string(r.info.channels); }},
-    {"DEPTH",
-     [](const Report& r) {
-         if (!r.header) return std::string("?");
-         std::string depth = std::to_string(r.header->pixelDepth);
-         if (r.info.colorMode == kColorModeIndexed)
-             depth.append("/").append(std::to_string(r.header->mapEntryBits));
-         return depth;
-     }},
-    {"RLE",
-     [](const Report& r) {
-         return std::string(!r.header ? "?" : r.header->rle() ? "yes" : "no");
-     }},
-    {"ROWS",
-     [](const Report& r) {
-         return std::string(!r.header ? "?" : r.header->topDown() ? "top-down" : "bottom-up");
-     }},
-    {"PIXELS",
-     [](const Report& r) {
-         return std::string(!r.header                 ? "?"
-                            : r.header->rightToLeft() ? "right-left"
-                                                      : "left-right");
-     }},
-    {"FOOTER",
-     [](const Report& r) {
-         return std::string(!r.footer ? "?" : *r.footer ? "yes" : "no");
-     }},
-    {"PROFILE",
-     [](const Report& r) {
-         return r.info.profile.empty() ? std::string("none")
-                                       : std::to_string(r.info.profile.size()) + " bytes";
-     }},
-};
-
-void PrintTable(const std::vector<Report>& reports) {
+void PrintTable(const std::vector<InfoReport>& reports) {
     std::vector<std::vector<std::string>> lines;
     std::vector<size_t> widths = {std::strlen("FILE")};
-    for (const Column& column : kColumns)
-        widths.push_back(std::strlen(column.heading));
-    for (const Report& report : reports) {
+    const std::vector<const InfoField*> columns = InfoColumns();
+    for (const InfoField* column : columns)
+        widths.push_back(std::strlen(column->heading));
+    for (const InfoReport& report : reports) {
         std::vector<std::string> cells = {report.path};
         if (report.failure) {
             cells.push_back(report.failure->Text());
         } else {
-            for (const Column& column : kColumns)
-                cells.push_back(column.cell(report));
+            for (const InfoField* column : columns)
+                cells.push_back(column->cell(report));
         }
         // A failure's reason runs on past the columns and widens none of them.
         for (size_t c = 0; c < (report.failure ? 1 : cells.size()); ++c)
@@ -180,106 +114,11 @@ void PrintTable(const std::vector<Report>& reports) {
         std::printf("%s\n", line.c_str());
     };
     std::vector<std::string> headings = {"FILE"};
-    for (const Column& column : kColumns)
-        headings.push_back(column.heading);
+    for (const InfoField* column : columns)
+        headings.push_back(column->heading);
     print(headings);
     for (const std::vector<std::string>& cells : lines)
         print(cells);
-}
-
-// The length of the UTF-8 sequence at `text`, or 0 when it is not one: no overlong forms, no
-// surrogates, nothing above U+10FFFF.
-size_t Utf8Length(const unsigned char* text, size_t left) {
-    const unsigned char lead = text[0];
-    size_t length = lead < 0x80                    ? 1
-                    : lead >= 0xC2 && lead <= 0xDF ? 2
-                    : lead >= 0xE0 && lead <= 0xEF ? 3
-                    : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                   : 0;
-    if (length == 0 || length > left) return 0;
-    for (size_t i = 1; i < length; ++i) {
-        if ((text[i] & 0xC0) != 0x80) return 0;
-    }
-    if (length == 3 && lead == 0xE0 && text[1] < 0xA0) return 0;   // overlong
-    if (length == 3 && lead == 0xED && text[1] >= 0xA0) return 0;  // a surrogate
-    if (length == 4 && lead == 0xF0 && text[1] < 0x90) return 0;   // overlong
-    if (length == 4 && lead == 0xF4 && text[1] >= 0x90) return 0;  // above U+10FFFF
-    return length;
-}
-
-std::string JsonString(const std::string& text) {
-    std::string out = "\"";
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    for (size_t at = 0; at < text.size();) {
-        const unsigned char c = bytes[at];
-        const size_t length = Utf8Length(bytes + at, text.size() - at);
-        if (length == 0) {
-            out += "\xEF\xBF\xBD";  // U+FFFD for a byte that is not UTF-8
-            ++at;
-            continue;
-        }
-        if (length > 1) {
-            out.append(text, at, length);
-        } else if (c == '"' || c == '\\') {
-            out += '\\';
-            out += char(c);
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\r') {
-            out += "\\r";
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (c < 0x20 || c == 0x7F) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-            out += escaped;
-        } else {
-            out += char(c);
-        }
-        at += length;
-    }
-    return out + "\"";
-}
-
-std::string JsonObject(const Report& report) {
-    std::string out = "{\"file\": " + JsonString(report.path);
-    auto add = [&out](const char* name, const std::string& value) {
-        out += std::string(", \"") + name + "\": " + value;
-    };
-    auto flag = [](bool value) { return std::string(value ? "true" : "false"); };
-    if (report.failure) {
-        add("ok", "false");
-        add("error", "{\"code\": " +
-                         (report.failure->code ? std::to_string(*report.failure->code) : "null") +
-                         ", \"message\": " + JsonString(report.failure->words) + "}");
-        return out + "}";
-    }
-    const ReadInfo& info = report.info;
-    add("ok", "true");
-    add("width", std::to_string(info.columns));
-    add("height", std::to_string(info.rows));
-    add("mode", JsonString(ModeName(info)));
-    add("channels", std::to_string(info.channels));
-    const std::optional<TgaHeader>& header = report.header;
-    const std::string none = "null";
-    add("depth", header ? std::to_string(header->pixelDepth) : none);
-    add("rle", header ? flag(header->rle()) : none);
-    add("rows", header ? JsonString(header->topDown() ? "top-down" : "bottom-up") : none);
-    add("pixels", header ? JsonString(header->rightToLeft() ? "right-left" : "left-right") : none);
-    add("footer", report.footer ? flag(*report.footer) : none);
-    add("profileBytes", std::to_string(info.profile.size()));
-    if (!header) {
-        for (const char* name : {"imageType", "colorMap", "alphaBits", "idLength"})
-            add(name, none);
-        return out + "}";
-    }
-    add("imageType", std::to_string(header->imageType));
-    add("colorMap", "{\"first\": " + std::to_string(header->colorMapFirst) +
-                        ", \"length\": " + std::to_string(header->colorMapLength) +
-                        ", \"entryBits\": " + std::to_string(header->mapEntryBits) + "}");
-    add("alphaBits", std::to_string(header->alphaBits()));
-    add("idLength", std::to_string(header->idLength));
-    return out + "}";
 }
 
 }  // namespace
@@ -305,14 +144,14 @@ int RunInfo(const Options& options, const std::vector<std::string>& args) {
     if (files.empty()) return UsageError("info", "no file given");
     Plugin plugin(options.pluginPath);
     bool allRead = true;
-    std::vector<Report> reports;
+    std::vector<InfoReport> reports;
     if (json) std::fputs("[\n", stdout);
     for (size_t i = 0; i < files.size(); ++i) {
-        Report report = Describe(plugin, files[i]);
+        InfoReport report = Describe(plugin, files[i]);
         allRead = allRead && !report.failure;
         if (json) {
             // Each object as it comes, so that a script sees a long batch advance.
-            std::printf("  %s%s\n", JsonObject(report).c_str(), i + 1 < files.size() ? "," : "");
+            std::printf("  %s%s\n", InfoJson(report).c_str(), i + 1 < files.size() ? "," : "");
             std::fflush(stdout);
         } else {
             reports.push_back(std::move(report));

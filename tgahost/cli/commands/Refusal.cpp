@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "tgahost/cli/commands/ResultText.h"
-#include "tgahost/cli/pictures/TgaFacts.h"
+#include "tgahost/cli/formats/tga/TgaFacts.h"
 #include "tgahost/cli/system/Interrupt.h"
 #include "tgahost/kit/ResultCodes.h"
 #include "tgahost/kit/TgaFile.h"

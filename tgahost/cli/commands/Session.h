@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "tgahost/cli/commands/Progress.h"
+#include "tgahost/cli/system/Progress.h"
 #include "tgahost/kit/Host.h"
 #include "tgahost/kit/Write.h"
 

@@ -1,4 +1,4 @@
-#include "tgahost/cli/pictures/PngDeflate.h"
+#include "tgahost/cli/formats/png/PngDeflate.h"
 
 #include <zlib.h>
 

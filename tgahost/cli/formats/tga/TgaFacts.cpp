@@ -1,4 +1,4 @@
-#include "tgahost/cli/pictures/TgaFacts.h"
+#include "tgahost/cli/formats/tga/TgaFacts.h"
 
 namespace tgahost::cli {
 
@@ -18,6 +18,17 @@ std::optional<TgaHeader> ReadTgaHeader(sys::File file) {
     std::vector<uint8_t> bytes = ReadUpTo(file, tga_header::kSize, 0);
     if (bytes.size() != tga_header::kSize) return std::nullopt;
     return DecodeTgaHeader(bytes.data());
+}
+
+TgaSourceFacts LookAtTga(sys::File file) {
+    TgaSourceFacts facts;
+    std::optional<TgaHeader> header = ReadTgaHeader(file);
+    if (!header) return facts;
+    facts.rle = header->rle();
+    const bool mapped = header->kind() == 1;
+    facts.mapAlpha = mapped && (header->mapEntryBits == 32 ||
+                                (header->mapEntryBits == 16 && header->alphaBits() > 0));
+    return facts;
 }
 
 }  // namespace tgahost::cli

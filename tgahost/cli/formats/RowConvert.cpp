@@ -1,4 +1,4 @@
-#include "tgahost/cli/pictures/RowConvert.h"
+#include "tgahost/cli/formats/RowConvert.h"
 
 #include <cstring>
 

@@ -18,4 +18,12 @@ std::vector<uint8_t> ReadUpTo(sys::File file, size_t size, uint64_t offset);
 // The header of the open file, or nothing when it is shorter than a header.
 std::optional<TgaHeader> ReadTgaHeader(sys::File file);
 
+// What the host knows of a TGA source from its header: whether it is compressed, and whether
+// its colour map holds alpha, which the host's palette cannot take.
+struct TgaSourceFacts {
+    bool rle = false;
+    bool mapAlpha = false;
+};
+TgaSourceFacts LookAtTga(sys::File file);
+
 }  // namespace tgahost::cli

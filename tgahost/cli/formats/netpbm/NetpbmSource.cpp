@@ -1,92 +1,16 @@
-// The pictures that a save can start from: PNG, PAM, PPM and PGM files.
+// PAM, PPM, PGM and PNM files as the rows of a save.
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
 
-#include "tgahost/cli/pictures/Images.h"
-#include "tgahost/cli/pictures/PngCodec.h"
-#include "tgahost/cli/pictures/RowConvert.h"
-#include "tgahost/cli/system/Interrupt.h"
+#include "tgahost/cli/formats/netpbm/NetpbmFiles.h"
 
 namespace tgahost::cli {
 namespace {
-
-void CheckSize(const std::string& path, long width, long height) {
-    if (width < 1 || height < 1) throw std::runtime_error(path + " has no pixels");
-    if (width > kLargestTgaSide || height > kLargestTgaSide) {
-        throw std::runtime_error(path + " is " + std::to_string(width) + " x " +
-                                 std::to_string(height) + " pixels; a TGA file holds at most " +
-                                 std::to_string(kLargestTgaSide) + " x " +
-                                 std::to_string(kLargestTgaSide));
-    }
-}
-
-class PngSource : public ImageSource {
-  public:
-    PngSource(const std::string& path, const std::string& spoolDirectory, ProgressBar& progress)
-        : path_(path) {
-        file_.reset(std::fopen(path.c_str(), "rb"));
-        if (file_ == nullptr) {
-            throw std::runtime_error("cannot open " + path + ": " + std::strerror(errno));
-        }
-        if (!decoder_.Begin(file_.get()))
-            throw std::runtime_error("cannot decode " + path + ": " + decoder_.error());
-        CheckSize(path, decoder_.width(), decoder_.height());
-        info.rows = int16_t(decoder_.height());
-        info.columns = int16_t(decoder_.width());
-        info.channels = uint16_t(decoder_.channels());
-        if (decoder_.passes() > 1) Deinterlace(spoolDirectory, progress);
-    }
-    void Row(int row, uint8_t* pixels) override {
-        if (failed()) return;
-        if (spool_ != nullptr) {
-            try {
-                spool_->Get(row, pixels);
-            } catch (const std::exception& error) {
-                Fail(error.what());
-            }
-            return;
-        }
-        if (row != nextRow_) {
-            Fail("the rows of " + path_ + " were asked for out of order");
-        } else if (!decoder_.Row(pixels)) {
-            Fail("cannot decode " + path_ + ": " + decoder_.error());
-        }
-        ++nextRow_;
-    }
-
-  private:
-    // Each pass of an interlaced file fills in more pixels of every row, so the rows are kept in
-    // a spool between passes instead of in memory.
-    void Deinterlace(const std::string& spoolDirectory, ProgressBar& progress) {
-        const size_t rowBytes = size_t(info.columns) * info.channels;
-        spool_ = std::make_unique<SpoolFile>(spoolDirectory, rowBytes);
-        std::vector<uint8_t> row(rowBytes);
-        const int passes = decoder_.passes();
-        progress.SetLabel("de-interlacing");
-        for (int pass = 0; pass < passes; ++pass) {
-            for (int y = 0; y < info.rows; ++y) {
-                if (Interrupted()) throw Cancelled{};
-                if (pass > 0) spool_->Get(y, row.data());
-                if (!decoder_.Row(row.data()))
-                    throw std::runtime_error("cannot decode " + path_ + ": " + decoder_.error());
-                spool_->Put(y, 1, row.data());
-                progress.Show(int64_t(pass) * info.rows + y + 1, int64_t(passes) * info.rows);
-            }
-        }
-        progress.SetLabel("saving");
-    }
-
-    std::string path_;
-    std::unique_ptr<FILE, int (*)(FILE*)> file_{nullptr, std::fclose};
-    PngDecoder decoder_;
-    std::unique_ptr<SpoolFile> spool_;
-    int nextRow_ = 0;
-};
 
 // The header of a binary PGM (P5), PPM (P6) or PAM (P7) file.
 struct NetpbmHeader {
@@ -241,7 +165,7 @@ class NetpbmSource : public ImageSource {
                                                      std::fclose};
         if (size < 0 || stream == nullptr) throw std::runtime_error("cannot read " + path);
         const NetpbmHeader header = ReadNetpbmHeader(stream.get(), path);
-        CheckSize(path, header.width, header.height);
+        CheckPictureSize(path, header.width, header.height);
         const int depth = int(header.depth);
         const int maxval = int(header.maxval);
         const int sampleBytes = maxval > 255 ? 2 : 1;
@@ -315,12 +239,6 @@ class NetpbmSource : public ImageSource {
 };
 
 }  // namespace
-
-std::unique_ptr<ImageSource> MakePngSource(FileKind, const std::string& path,
-                                           const std::string& spoolDirectory,
-                                           ProgressBar& progress) {
-    return std::make_unique<PngSource>(path, spoolDirectory, progress);
-}
 
 std::unique_ptr<ImageSource> MakeNetpbmSource(FileKind, const std::string& path, const std::string&,
                                               ProgressBar&) {

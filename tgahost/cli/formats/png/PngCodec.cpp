@@ -1,4 +1,4 @@
-#include "tgahost/cli/pictures/PngCodec.h"
+#include "tgahost/cli/formats/png/PngCodec.h"
 
 #include <png.h>
 
@@ -7,7 +7,7 @@
 #include <memory>
 #include <thread>
 
-#include "tgahost/cli/pictures/PngDeflate.h"
+#include "tgahost/cli/formats/png/PngDeflate.h"
 
 namespace tgahost::cli {
 

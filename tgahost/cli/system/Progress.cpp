@@ -1,4 +1,4 @@
-#include "tgahost/cli/commands/Progress.h"
+#include "tgahost/cli/system/Progress.h"
 
 #include <cstdio>
 

@@ -1,0 +1,63 @@
+// tgahost convert: a TGA file to any kind the program writes through the plug-in's reader, and
+// any kind it reads to TGA through the plug-in's writer; one file, a batch into a directory, or
+// standard input and output. The kinds and what becomes of each are listed in FileKinds.cpp;
+// the parts of the command are listed in Convert.h.
+#include "tgahost/cli/commands/convert/Convert.h"
+
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+
+#include "tgahost/cli/system/Files.h"
+
+namespace tgahost::cli {
+namespace {
+
+int RunOne(const ConvertSettings& settings, Job job) {
+    std::unique_ptr<StandardInputCopy> copy;
+    if (IsStandardStream(job.in)) {
+        copy = std::make_unique<StandardInputCopy>();
+        job.in = copy->path();
+        job.inName = "standard input";
+    }
+    std::vector<std::string> losses;
+    {
+        ProgressBar progress("reading", settings.progress);
+        JobContext context{progress, {EncoderThreads(DefaultJobs(settings), 1)}};
+        try {
+            losses = RunJob(settings, job, context);
+        } catch (const std::runtime_error& error) {
+            throw std::runtime_error(Named(job, error.what()));
+        }
+    }
+    for (const std::string& loss : losses)
+        std::fprintf(stderr, "%s\n", Line(job, loss).c_str());
+    return 0;
+}
+
+}  // namespace
+
+int RunConvert(const Options& options, const std::vector<std::string>& args) {
+    return RunConvertWith(options, args, Kinds());
+}
+
+int RunConvertWith(const Options& options, const std::vector<std::string>& args,
+                   const std::vector<KindFacts>& kinds) {
+    if (WantsHelp(args)) {
+        PrintConvertUsage(stdout, kinds);
+        return 0;
+    }
+    ConvertSettings settings;
+    settings.kinds = &kinds;
+    std::vector<Job> jobs;
+    std::string problem = ParseConvertArguments(args, &settings);
+    if (problem.empty()) problem = PlanJobs(settings, &jobs);
+    if (problem.empty()) problem = CheckOptions(settings, jobs, !settings.directory.empty());
+    if (!problem.empty()) return UsageError("convert", problem);
+    Plugin plugin(options.pluginPath);
+    UsePlugin(plugin.entry());
+    if (settings.directory.empty()) return RunOne(settings, jobs.front());
+    return RunBatch(settings, jobs);
+}
+
+}  // namespace tgahost::cli

@@ -1,0 +1,17 @@
+#include <stdexcept>
+
+#include "tgahost/cli/formats/Images.h"
+
+namespace tgahost::cli {
+
+void CheckPictureSize(const std::string& path, long width, long height) {
+    if (width < 1 || height < 1) throw std::runtime_error(path + " has no pixels");
+    if (width > kLargestTgaSide || height > kLargestTgaSide) {
+        throw std::runtime_error(path + " is " + std::to_string(width) + " x " +
+                                 std::to_string(height) + " pixels; a TGA file holds at most " +
+                                 std::to_string(kLargestTgaSide) + " x " +
+                                 std::to_string(kLargestTgaSide));
+    }
+}
+
+}  // namespace tgahost::cli

@@ -1,0 +1,113 @@
+// A read written out as a PNG file.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+#include "tgahost/cli/formats/CountingSink.h"
+#include "tgahost/cli/formats/png/PngCodec.h"
+#include "tgahost/cli/formats/png/PngFiles.h"
+#include "tgahost/cli/system/Interrupt.h"
+
+namespace tgahost::cli {
+namespace {
+
+// PNG takes its rows top to bottom. A read that delivers them in that order is encoded as it
+// comes; one that starts anywhere else (a file stored bottom up) is spooled in place and
+// encoded from the spool once it is complete.
+class PngSink : public CountingSink<ImageSink> {
+  public:
+    PngSink(OutputFile& out, ProgressBar& progress, const SinkSettings& settings)
+        : out_(out), progress_(progress) {
+        UseEncoderThreads(encoder_, settings.encoderThreads);
+    }
+    ~PngSink() override {
+        if (file_ != nullptr) std::fclose(file_);
+    }
+
+  protected:
+    int ChannelsFor(const ReadInfo& info) override { return info.channels; }
+    void Begin() override {
+        file_ = sys::StreamOn(out_.file(), "wb");
+        if (file_ == nullptr) {
+            Fail("cannot write " + out_.path() + ": " + sys::LastError());
+            return;
+        }
+        std::vector<uint8_t> palette;
+        if (info_.colorMode == kColorModeIndexed) {
+            for (int v = 0; v < 256; ++v) {
+                palette.insert(palette.end(), {info_.red[v], info_.green[v], info_.blue[v]});
+            }
+        }
+        if (!encoder_.Begin(file_, info_.columns, info_.rows, channels_,
+                            palette.empty() ? nullptr : palette.data(), info_.profile)) {
+            Fail(EncoderFailure());
+        }
+    }
+    void Place(int top, int bottom, const uint8_t* rows, size_t rowBytes) override {
+        const uint8_t* converted = Converted(bottom - top, rows, rowBytes);
+        if (spool_ == nullptr && top == nextRow_) {
+            for (int r = 0; r < bottom - top; ++r)
+                EncodeRow(converted + size_t(r) * rowBytes_);
+            nextRow_ = bottom;
+            return;
+        }
+        if (spool_ == nullptr)
+            spool_ = std::make_unique<SpoolFile>(out_.workDirectory(), rowBytes_);
+        spool_->Put(top, bottom - top, converted);
+    }
+    void Complete() override {
+        if (spool_ != nullptr) {
+            progress_.SetLabel("encoding");
+            std::vector<uint8_t> row(rowBytes_);
+            for (int r = nextRow_; r < info_.rows; ++r) {
+                if (Interrupted()) throw Cancelled{};
+                spool_->Get(r, row.data());
+                EncodeRow(row.data());
+                progress_.Show(r + 1 - nextRow_, info_.rows - nextRow_);
+            }
+        }
+        if (!encoder_.End()) throw std::runtime_error(EncoderFailure());
+        for (const std::string& warning : encoder_.warnings())
+            Lose("PNG: " + warning);
+        FILE* file = file_;
+        file_ = nullptr;
+        if (std::fclose(file) != 0) {
+            throw std::runtime_error("cannot write " + out_.path() + ": " + std::strerror(errno));
+        }
+    }
+
+  private:
+    // The threads that the encoder may use: the one place where the setting reaches it.
+    static void UseEncoderThreads(PngEncoder& encoder, int threads) { encoder.SetThreads(threads); }
+
+    void EncodeRow(const uint8_t* row) {
+        if (!encoder_.Row(row)) throw std::runtime_error(EncoderFailure());
+    }
+
+    // The encoder's failure; when the stream under it failed, the system's reason.
+    std::string EncoderFailure() {
+        const int error = errno;
+        if (file_ != nullptr && std::ferror(file_)) {
+            return "cannot write " + out_.path() + ": " + std::strerror(error);
+        }
+        return "cannot encode PNG: " + encoder_.error();
+    }
+
+    OutputFile& out_;
+    ProgressBar& progress_;
+    FILE* file_ = nullptr;
+    PngEncoder encoder_;
+    std::unique_ptr<SpoolFile> spool_;
+    int nextRow_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<ImageSink> MakePngSink(FileKind, OutputFile& out, ProgressBar& progress,
+                                       const SinkSettings& settings) {
+    return std::make_unique<PngSink>(out, progress, settings);
+}
+
+}  // namespace tgahost::cli
