@@ -204,6 +204,71 @@ check_fuzz_service_build() {
         "$runs inputs in all"
 }
 
+# tgahost.exe under Wine with a wildcard, which the shells of Windows leave to the program, and a
+# name outside the ANSI code page: "convert --to png -o out *.tga" given the "*.tga" itself must
+# write every PNG under its own name (a .TGA too, as Windows matches without regard to case) with
+# the same bytes as the Linux program; that PNG must come back to TGA as on Linux; "info *.tga"
+# must list the files sorted by name, the name in UTF-8 through a pipe; and on Wine's console,
+# whose cells hold no character beyond 16 bits, the name's Japanese and accent must show. The
+# program in a directory of that name must load the plug-in beside it.
+check_wide_names() {
+    local work name=$'\u65e5\u672c\u8a9e-\u00e9-\U0001f642' wine exe listed said png problems=()
+    wine="$PWD/cmake/toolchains/wine-run.sh"
+    exe="$PWD/build/windows/bin/tgahost.exe"
+    work=$(mktemp -d)
+    mkdir "$work/in" "$work/linux" "$work/back"
+    cp build/default/tga-samples/grey.tga "$work/in/grey.tga"
+    cp build/default/tga-samples/rgb24-right-left.tga "$work/in/$name.tga"
+    cp build/default/tga-samples/rgb32.tga "$work/in/Zeta.TGA"
+    echo "not a picture" >"$work/in/notes.txt"
+    build/default/bin/tgahost convert --no-progress --to png -o "$work/linux" \
+        "$work/in/grey.tga" "$work/in/$name.tga" "$work/in/Zeta.TGA"
+    (cd "$work/in" && "$wine" "$exe" convert --no-progress --to png -o out '*.tga') ||
+        problems+=("convert --to png -o out '*.tga' failed")
+    listed=$(cd "$work/in/out" 2>/dev/null && printf '%s\n' * | sort | tr '\n' ' ') || true
+    [ "$listed" = "$(printf '%s\n' grey.png "$name.png" Zeta.png | sort | tr '\n' ' ')" ] ||
+        problems+=("out/ holds: $listed")
+    for png in grey.png "$name.png" Zeta.png; do
+        cmp -s "$work/linux/$png" "$work/in/out/$png" || problems+=("$png differs from Linux's")
+    done
+    build/default/bin/tgahost convert --no-progress "$work/linux/$name.png" "$work/back/linux.tga"
+    (cd "$work/in" && "$wine" "$exe" convert --no-progress "out/$name.png" "../back/$name.tga") ||
+        problems+=("out/$name.png back to TGA failed")
+    cmp -s "$work/back/linux.tga" "$work/back/$name.tga" ||
+        problems+=("$name.png back to TGA differs from Linux's")
+    listed=$(cd "$work/in" && "$wine" "$exe" info '*.tga' | awk 'NR > 1 { printf "%s ", $1 }') ||
+        true
+    [ "$listed" = "grey.tga Zeta.TGA $name.tga " ] || problems+=("info '*.tga' listed: $listed")
+    (cd "$work/in" && script -qfec "'$wine' '$exe' info '$name.tga'" "$work/screen" >/dev/null) ||
+        true
+    # The program in a directory of that name finds the plug-in beside it.
+    mkdir "$work/$name"
+    cp build/windows/bin/tgahost.exe build/windows/bin/*.dll "$work/$name/"
+    said=$("$wine" "$work/$name/tgahost.exe" --version 2>&1) ||
+        problems+=("tgahost.exe in $name/ does not load the plug-in: $said")
+    # The typescript's own first and last lines name the command, and so the file; the console's
+    # escapes come between the characters that it draws.
+    if ! /usr/bin/python3 - "$work/screen" <<'PY'; then
+import re, sys
+lines = open(sys.argv[1], "rb").read().split(b"\n")
+screen = b"\n".join(line for line in lines if not line.startswith(b"Script "))
+screen = re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]", b"", screen)
+if "\u65e5\u672c\u8a9e-\u00e9-".encode() not in screen:
+    sys.stderr.buffer.write(screen[-400:] + b"\n")
+    sys.exit(1)
+PY
+        problems+=("info on the console did not show the name (its last bytes above)")
+    fi
+    rm -rf "$work"
+    if [ ${#problems[@]} -gt 0 ]; then
+        printf 'tgahost.exe with a wildcard and a non-ANSI name: %s\n' "${problems[@]}"
+        return 1
+    fi
+    echo "tgahost.exe with a wildcard and a non-ANSI name: 3 files to PNG as on Linux, back to" \
+        "TGA, listed in order, the name shown in a pipe and on the console, the plug-in loaded" \
+        "from a directory of that name"
+}
+
 bash scripts/setup.sh
 for preset in default sanitize; do
     echo "== $preset build"
@@ -234,4 +299,5 @@ run_tests windows
 compare_programs
 compare_corpus
 check_console_progress
+check_wide_names
 echo "== windows part took $(($(date +%s) - started)) s"

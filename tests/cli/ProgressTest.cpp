@@ -9,6 +9,7 @@
 
 #include "tests/support/TempFile.h"
 #include "tgahost/cli/system/Progress.h"
+#include "tgahost/cli/system/WideText.h"
 
 namespace {
 
@@ -111,6 +112,25 @@ TEST(ProgressBar, NeverAsWideAsTheTerminal) {
         for (const std::string& line : drawn.lines) {
             EXPECT_LT(line.size(), size_t(c.columns)) << line;
         }
+    }
+}
+
+// Names outside ASCII take more bytes than columns; a label cut to the terminal's width keeps
+// whole characters, where a cut inside one would show a replacement mark.
+TEST(ProgressBar, ALabelIsCutBetweenCharacters) {
+    std::string path = "/pictures/";
+    for (int i = 0; i < 20; ++i)
+        path += "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E";
+    path += "x.tga";
+    for (int columns : {80, 81, 82}) {
+        SCOPED_TRACE(std::to_string(columns) + " columns");
+        const Drawn drawn = Draw(true, columns, path, nullptr);
+        ASSERT_FALSE(drawn.lines.empty());
+        const std::string& line = drawn.lines.front();
+        ASSERT_EQ(line.rfind("...", 0), 0u) << "the label is cut: " << line;
+        EXPECT_NE(uint8_t(line[3]) & 0xC0, 0x80) << "the kept end starts on a character";
+        EXPECT_EQ(tgahost::cli::sys::Utf16FromUtf8(line).find(u'\uFFFD'), std::u16string::npos);
+        EXPECT_LT(line.size(), size_t(columns));
     }
 }
 

@@ -81,15 +81,9 @@ int Run(const Options& options, const Command& command, const std::vector<std::s
     }
 }
 
-}  // namespace
-
-}  // namespace tgahost::cli
-
-int main(int argc, char** argv) {
-    using namespace tgahost::cli;
+int Main(std::vector<std::string> args) {
     WatchInterrupts();
     Options options{DefaultPluginPath()};
-    std::vector<std::string> args(argv + 1, argv + argc);
     bool wantsVersion = false;
     while (!args.empty() && args[0].size() > 1 && args[0][0] == '-') {
         const std::string option = args[0];
@@ -136,3 +130,22 @@ int main(int argc, char** argv) {
     if (command == nullptr) return UsageError("", "unknown command '" + args[0] + "'");
     return Run(options, *command, rest);
 }
+
+}  // namespace
+
+}  // namespace tgahost::cli
+
+#ifdef _WIN32
+// The arguments come from the system as UTF-16 (the program is linked with -municode).
+int wmain(int argc, wchar_t** argv) {
+    using namespace tgahost::cli;
+    sys::StartConsoleText();
+    return Main(sys::ProgramArguments(argc, argv));
+}
+#else
+int main(int argc, char** argv) {
+    using namespace tgahost::cli;
+    sys::StartConsoleText();
+    return Main(std::vector<std::string>(argv + 1, argv + argc));
+}
+#endif

@@ -1,20 +1,40 @@
 #include <windows.h>
 
+#include <iterator>
+
 #include "tgahost/kit/Module.h"
 
 namespace tgahost::os {
+namespace {
+
+// Paths are UTF-8; the loader takes UTF-16, and gives its messages so too.
+std::wstring Wide(const std::string& text) {
+    const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
+    std::wstring wide(size_t(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), wide.data(), length);
+    return wide;
+}
+
+std::string Narrow(const wchar_t* text, int size) {
+    const int length = WideCharToMultiByte(CP_UTF8, 0, text, size, nullptr, 0, nullptr, nullptr);
+    std::string narrow(size_t(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, size, narrow.data(), length, nullptr, nullptr);
+    return narrow;
+}
+
+}  // namespace
 
 void* OpenModule(const std::string& path, std::string* error) {
-    HMODULE module = LoadLibraryA(path.c_str());
+    HMODULE module = LoadLibraryW(Wide(path).c_str());
     if (module == nullptr) {
         DWORD code = GetLastError();
-        char text[512] = {};
-        DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                      nullptr, code, 0, text, sizeof text, nullptr);
-        while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r'))
+        wchar_t text[512] = {};
+        DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                      nullptr, code, 0, text, DWORD(std::size(text)), nullptr);
+        while (length > 0 && (text[length - 1] == L'\n' || text[length - 1] == L'\r'))
             --length;
         *error = path + ": " +
-                 (length > 0 ? std::string(text, length) : "error " + std::to_string(code));
+                 (length > 0 ? Narrow(text, int(length)) : "error " + std::to_string(code));
     }
     return module;
 }

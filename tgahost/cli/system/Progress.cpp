@@ -1,5 +1,6 @@
 #include "tgahost/cli/system/Progress.h"
 
+#include <cstdint>
 #include <cstdio>
 
 #include "tgahost/cli/system/System.h"
@@ -56,7 +57,11 @@ void ProgressBar::Show(int64_t done, int64_t total) {
     const size_t widest = terminal_.columns > 0 ? size_t(terminal_.columns - 1) : 0;
     if (widest > 0 && label.size() + kBarWidth > widest) {
         const size_t keep = widest > kBarWidth + 3 ? widest - kBarWidth - 3 : 0;
-        label = keep > 0 ? "..." + label.substr(label.size() - keep) : "";
+        // The cut falls between characters: the later bytes of a UTF-8 character go with it.
+        size_t from = label.size() - keep;
+        while (from < label.size() && (uint8_t(label[from]) & 0xC0) == 0x80)
+            ++from;
+        label = keep > 0 ? "..." + label.substr(from) : "";
     }
     char line[64];
     std::snprintf(line, sizeof line, "%s[%s] %3d%%", label.empty() ? "" : " ", bar,

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace tgahost::cli::sys {
 
@@ -44,6 +45,9 @@ File StandardOutput();
 // A C stream on its own duplicate of `file`, so that closing it leaves `file` open.
 FILE* StreamOn(File file, const char* mode);
 
+// A C stream on the file at `path`, as fopen opens one (errno says why when it cannot).
+FILE* OpenStream(const std::string& path, const char* mode);
+
 // Puts the closed file `from` at `to`, replacing what is there.
 bool Replace(const std::string& from, const std::string& to);
 void Remove(const std::string& path);
@@ -57,6 +61,18 @@ bool IsPlainFile(const std::string& path);
 // Where working files go that belong beside no output: $TMPDIR or /tmp, the user's temporary
 // directory on Windows. No separator at the end.
 std::string TemporaryDirectory();
+
+// Paths and text are UTF-8 throughout; where standard output or standard error is a Windows
+// console, what the program writes there reaches it as UTF-16, so that every character shows
+// whatever the console's code page. Pipes and files, and POSIX terminals, get the bytes as they
+// are. Called once, first.
+void StartConsoleText();
+
+#ifdef _WIN32
+// The program's arguments after its name, from the system's UTF-16, with the wildcards that the
+// Windows shells leave unexpanded expanded (Wildcards.h).
+std::vector<std::string> ProgramArguments(int argc, wchar_t** argv);
+#endif
 
 // For tests: while set, the program's own writes (WriteAt, Write) fail as on a full disk.
 void SimulateFullDisk(bool full);

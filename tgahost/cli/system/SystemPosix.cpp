@@ -135,6 +135,10 @@ FILE* StreamOn(File file, const char* mode) {
     return stream;
 }
 
+FILE* OpenStream(const std::string& path, const char* mode) {
+    return std::fopen(path.c_str(), mode);
+}
+
 bool Replace(const std::string& from, const std::string& to) {
     return rename(from.c_str(), to.c_str()) == 0;
 }
@@ -164,6 +168,9 @@ std::string TemporaryDirectory() {
         path.pop_back();
     return path;
 }
+
+// A terminal takes UTF-8 as it is.
+void StartConsoleText() {}
 
 void SimulateFullDisk(bool full) {
     diskFull = full;

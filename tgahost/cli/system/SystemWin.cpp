@@ -4,8 +4,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "tgahost/cli/system/System.h"
+#include "tgahost/cli/system/WideNamesWin.h"
 
 namespace tgahost::cli::sys {
 namespace {
@@ -67,8 +69,8 @@ File CreateNew(const std::string& stem, DWORD share, DWORD flags, std::string* p
         std::snprintf(ending, sizeof ending, "%lx-%lx-%x", GetCurrentProcessId(), GetTickCount(),
                       counter++);
         std::string name = stem + ending;
-        HANDLE handle = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr,
-                                    CREATE_NEW, flags, nullptr);
+        HANDLE handle = CreateFileW(Wide(name).c_str(), GENERIC_READ | GENERIC_WRITE, share,
+                                    nullptr, CREATE_NEW, flags, nullptr);
         if (handle != INVALID_HANDLE_VALUE) {
             *path = name;
             return AsFile(handle);
@@ -86,23 +88,23 @@ const char* const kPluginFileName = "targa_format.dll";
 
 std::string LastError() {
     const DWORD code = GetLastError();
-    char text[512] = {};
-    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                  nullptr, code, 0, text, sizeof text, nullptr);
+    wchar_t text[512] = {};
+    DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                  nullptr, code, 0, text, DWORD(std::size(text)), nullptr);
     while (length > 0 &&
-           (text[length - 1] == '\n' || text[length - 1] == '\r' || text[length - 1] == '.')) {
+           (text[length - 1] == L'\n' || text[length - 1] == L'\r' || text[length - 1] == L'.')) {
         --length;
     }
-    return length > 0 ? std::string(text, length) : "error " + std::to_string(code);
+    return length > 0 ? Narrow(text, length) : "error " + std::to_string(code);
 }
 
 File OpenToRead(const std::string& path) {
-    return AsFile(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
+    return AsFile(CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 PathKind KindAt(const std::string& path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const DWORD attributes = GetFileAttributesW(Wide(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return PathKind::kNothing;
     return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? PathKind::kDirectory : PathKind::kFile;
 }
@@ -182,35 +184,39 @@ FILE* StreamOn(File file, const char* mode) {
     return stream;
 }
 
+FILE* OpenStream(const std::string& path, const char* mode) {
+    return _wfopen(Wide(path).c_str(), Wide(mode).c_str());
+}
+
 bool Replace(const std::string& from, const std::string& to) {
-    return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+    return MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
 void Remove(const std::string& path) {
-    DeleteFileA(path.c_str());
+    DeleteFileW(Wide(path).c_str());
 }
 
 bool MakeDirectory(const std::string& path) {
-    return CreateDirectoryA(path.c_str(), nullptr) != 0 ||
+    return CreateDirectoryW(Wide(path).c_str(), nullptr) != 0 ||
            (GetLastError() == ERROR_ALREADY_EXISTS && IsDirectory(path));
 }
 
 bool IsDirectory(const std::string& path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const DWORD attributes = GetFileAttributesW(Wide(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 bool IsPlainFile(const std::string& path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const DWORD attributes = GetFileAttributesW(Wide(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES &&
            (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
 }
 
 std::string TemporaryDirectory() {
-    char path[MAX_PATH + 1] = {};
-    DWORD length = GetTempPathA(sizeof path, path);
-    if (length == 0 || length >= sizeof path) return ".";
-    std::string directory(path, length);
+    wchar_t path[MAX_PATH + 1] = {};
+    DWORD length = GetTempPathW(DWORD(std::size(path)), path);
+    if (length == 0 || length >= std::size(path)) return ".";
+    std::string directory = Narrow(path, length);
     while (directory.size() > 3 && (directory.back() == '\\' || directory.back() == '/'))
         directory.pop_back();
     return directory;
@@ -221,10 +227,10 @@ void SimulateFullDisk(bool full) {
 }
 
 std::string ProgramDirectory() {
-    char self[MAX_PATH + 1];
-    DWORD length = GetModuleFileNameA(nullptr, self, sizeof self);
-    if (length == 0 || length >= sizeof self) return {};
-    std::string path(self, length);
+    wchar_t self[MAX_PATH + 1];
+    DWORD length = GetModuleFileNameW(nullptr, self, DWORD(std::size(self)));
+    if (length == 0 || length >= std::size(self)) return {};
+    std::string path = Narrow(self, length);
     return path.substr(0, path.find_last_of(kPathSeparators) + 1);
 }
 
@@ -259,7 +265,10 @@ void OnInterrupt(void (*handler)(Signal)) {
 }
 
 void RemoveAtOnce(const char* path) {
-    DeleteFileA(path);
+    // The handler runs on a thread of its own while the others go on: no allocation here. The
+    // paths it is given are shorter than this in bytes, and so in units.
+    char16_t wide[4097];
+    if (Utf16FromUtf8(path, wide, std::size(wide))) DeleteFileW(reinterpret_cast<wchar_t*>(wide));
 }
 
 void ExitAtOnce(const char* message, int code) {

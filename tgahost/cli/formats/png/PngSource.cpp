@@ -8,6 +8,7 @@
 #include "tgahost/cli/formats/png/PngCodec.h"
 #include "tgahost/cli/formats/png/PngFiles.h"
 #include "tgahost/cli/system/Interrupt.h"
+#include "tgahost/cli/system/System.h"
 
 namespace tgahost::cli {
 namespace {
@@ -16,7 +17,7 @@ class PngSource : public ImageSource {
   public:
     PngSource(const std::string& path, const std::string& spoolDirectory, ProgressBar& progress)
         : path_(path) {
-        file_.reset(std::fopen(path.c_str(), "rb"));
+        file_.reset(sys::OpenStream(path, "rb"));
         if (file_ == nullptr) {
             throw std::runtime_error("cannot open " + path + ": " + std::strerror(errno));
         }
