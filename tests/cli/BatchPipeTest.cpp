@@ -128,8 +128,11 @@ TEST(ConvertPipe, StandardInputAndOutputGiveTheBytesOfFiles) {
     ASSERT_TRUE(dir.Write(
         "up.tga", TgaBuilder().Size(200, 300).Descriptor(0).Pixels(Rows(200, 300, 3)).Build()));
     Bytes packets;  // each row: runs of 128, 128 and 44 pixels
-    for (int row = 0; row < 4; ++row)
-        packets.insert(packets.end(), {0xFF, 1, 2, uint8_t(row), 0xFF, 4, 5, 6, 0xAB, 7, 8, 9});
+    for (int row = 0; row < 4; ++row) {
+        const uint8_t rowPackets[] = {0xFF, 1, 2, uint8_t(row), 0xFF, 4, 5, 6, 0xAB, 7, 8, 9};
+        for (uint8_t byte : rowPackets)
+            packets.push_back(byte);
+    }
     ASSERT_TRUE(dir.Write("rle.tga", TgaBuilder().Type(10).Size(300, 4).Pixels(packets).Build()));
     ASSERT_EQ(RunTgahost({"convert", dir.Path("up.tga"), dir.Path("up.png")}).exitCode, 0);
     struct Case {

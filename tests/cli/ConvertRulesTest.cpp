@@ -127,9 +127,13 @@ TEST(ConvertRules, OptionsThatCannotApplyAreUsageErrors) {
         {"standard output of no kind", {a, "-"}, "standard output needs --to KIND"},
         {"standard input of no kind", {"-", dir.Path("c.tga")}, "standard input needs --from KIND"},
         {"PNM is never written", {a, dir.Path("a.pnm")}, "a PNM file cannot be written"},
-        {"two files to one name",
-         {"--to", "png", "-o", dir.Path("o"), a, dir.Path("x/a.tga")},
-         "two files would both become"},
+        {"a folder in a batch without -r",
+         {"--to", "png", "-o", dir.Path("o"), a, dir.path()},
+         "is a directory; give -r"},
+        {"-r for one file", {"-r", a, dir.Path("a.png")}, "-r applies only to a batch"},
+        {"-r with --from a kind that cannot become --to's",
+         {"-r", "--from", "ppm", "--to", "png", "-o", dir.Path("o"), dir.path()},
+         "a PPM file converts to .tga only"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);

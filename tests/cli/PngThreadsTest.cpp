@@ -173,7 +173,10 @@ TEST(PngThreads, TheEncoderGivesTheSameBytesWithAnyThreads) {
     Bytes single;
     for (int threads : {1, 2, 7}) {
         SCOPED_TRACE(std::to_string(threads) + " threads");
-        const std::string path = dir.Path("e" + std::to_string(threads) + ".png");
+        std::string name = "e";
+        name += std::to_string(threads);
+        name += ".png";
+        const std::string path = dir.Path(name);
         FILE* file = std::fopen(path.c_str(), "wb");
         ASSERT_NE(file, nullptr);
         {
@@ -189,7 +192,7 @@ TEST(PngThreads, TheEncoderGivesTheSameBytesWithAnyThreads) {
             ASSERT_TRUE(encoder.End()) << encoder.error();
         }
         ASSERT_EQ(std::fclose(file), 0);
-        const Bytes png = dir.Read("e" + std::to_string(threads) + ".png");
+        const Bytes png = dir.Read(name);
         if (threads == 1) {
             single = png;
             EXPECT_GT(CountIdat(png), 8) << "many pieces";

@@ -1,6 +1,11 @@
 // The header rules as pure functions, without a file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <string>
+#include <utility>
+
 #include "plugin/format/tga/read/TgaHeader.h"
 #include "tests/support/LoadedPlugin.h"
 
@@ -116,6 +121,26 @@ TEST(HeaderCheck, RulesInOrder) {
         EXPECT_EQ(int(fault), int(c.fault));
         EXPECT_EQ(tga::ResultCodeOf(fault), c.code);
     }
+}
+
+// Every depth of every image type the reader takes: exactly the format's pairs pass the check,
+// with and without run-length encoding; every other depth is one the kind does not take.
+TEST(HeaderCheck, TakesExactlyTheFormatsTypesAndDepths) {
+    const std::pair<uint8_t, uint8_t> taken[] = {{1, 8}, {2, 16}, {2, 24}, {2, 32}, {3, 8}};
+    int passed = 0;
+    for (uint8_t type : {1, 2, 3, 9, 10, 11}) {
+        for (int depth = 0; depth < 256; ++depth) {
+            SCOPED_TRACE("type " + std::to_string(type) + ", depth " + std::to_string(depth));
+            const uint8_t kind = type > 8 ? uint8_t(type - 8) : type;
+            const bool listed = std::find(std::begin(taken), std::end(taken),
+                                          std::make_pair(kind, uint8_t(depth))) != std::end(taken);
+            const tga::HeaderFault fault = tga::ValidateHeader(Header(type, uint8_t(depth)));
+            EXPECT_EQ(int(fault),
+                      int(listed ? tga::HeaderFault::kNone : tga::HeaderFault::kPixelDepth));
+            passed += fault == tga::HeaderFault::kNone;
+        }
+    }
+    EXPECT_EQ(passed, 10) << "five pairs, each plain and run-length encoded";
 }
 
 TEST(HeaderCheck, DecodesSignedLittleEndianFields) {

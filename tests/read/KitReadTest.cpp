@@ -91,22 +91,23 @@ TEST(KitRead, TakesRowsApartByStridesAndChannelMap) {
 TEST(KitRead, FinishesOnEveryWayOut) {
     struct Case {
         const char* why;
-        Script script;
+        int16_t failAtContinue;
+        bool implausibleArea;
         int16_t code;
-        std::vector<int16_t> selectors = {};
+        std::vector<int16_t> selectors;
     };
     const Case cases[] = {
-        {"a failing read-continue", {.failAtContinue = 1}, -5, {1, 2, 3, 4}},
-        {"a failure after the first chunk", {.failAtContinue = 2}, -5, {1, 2, 3, 3, 4}},
-        {"a chunk beyond the image is refused",
-         {.implausibleArea = true},
-         tgatest::kErrBadParameters,
-         {1, 2, 3, 4}},
+        {"a failing read-continue", 1, false, -5, {1, 2, 3, 4}},
+        {"a failure after the first chunk", 2, false, -5, {1, 2, 3, 3, 4}},
+        {"a chunk beyond the image is refused", 0, true, tgatest::kErrBadParameters, {1, 2, 3, 4}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
+        Script what;
+        what.failAtContinue = c.failAtContinue;
+        what.implausibleArea = c.implausibleArea;
         KitRead read;
-        EXPECT_EQ(read.Run(c.script), c.code);
+        EXPECT_EQ(read.Run(what), c.code);
         EXPECT_EQ(script.selectors, c.selectors);
     }
 }

@@ -166,6 +166,77 @@ TEST(ReadLoop, EveryKindOrientationAndCompression) {
     }
 }
 
+// A footer may name an extension area or a developer directory that lies inside the pixel
+// data. Neither cuts the pixel data short on any row path: uncompressed rows run as far as the
+// file holds them, run-length data up to the footer. The read buffer still takes no more than
+// the pixel data.
+TEST(ReadLoop, AreasInsideThePixelDataLeaveThemIntact) {
+    const struct {
+        const char* name;
+        Kind kind;
+        int fileBytes, hostBytes;
+    } kinds[] = {{"grey", Kind::kGrey, 1, 1},
+                 {"colour-mapped", Kind::kMapped, 1, 1},
+                 {"16-bit", Kind::kTrue16, 2, 3},
+                 {"24-bit", Kind::kTrue24, 3, 3},
+                 {"32-bit", Kind::kTrue32, 4, 4}};
+    const struct {
+        const char* name;
+        int64_t footerField;  // from the end of the file
+    } areas[] = {{"extension area", -26}, {"developer directory", -22}};
+    const int wide = 1001;
+    const int tall = int(2 * tga::kReadBufferSize / wide + 2);
+    const struct { int width, height; } sizes[] = {{7, 5}, {wide, tall}};
+    uint32_t variant = 1;
+    for (const auto& kind : kinds) {
+        for (uint8_t descriptor : {kTopLeft, kBottomRight}) {
+            for (bool rle : {false, true}) {
+                for (const auto& area : areas) {
+                    for (const auto& size : sizes) {
+                        SCOPED_TRACE(
+                            std::string(kind.name) +
+                            (descriptor == kTopLeft ? " left to right" : " right to left") +
+                            (rle ? " RLE, " : " raw, ") + area.name + " " +
+                            std::to_string(size.width) + "x" + std::to_string(size.height));
+                        Picture picture = MakePicture(kind.kind, size.width, size.height,
+                                                      descriptor, rle, variant++);
+                        // The picture's pixel data, then a footer that names the middle
+                        // of them.
+                        const size_t start = 18 + (kind.kind == Kind::kMapped ? 3 * 256 : 0);
+                        const size_t pixelBytes = picture.file.size() - start;
+                        const uint32_t inside = uint32_t(start + pixelBytes / 2);
+                        const Bytes bare = TgaBuilder().Footer().Build();
+                        Bytes file = picture.file;
+                        file.insert(file.end(), bare.end() - 26, bare.end());
+                        for (int i = 0; i < 4; ++i)
+                            file[file.size() + area.footerField + i] = uint8_t(inside >> 8 * i);
+
+                        ReadOutcome outcome = ReadThroughHost(file);
+                        EXPECT_EQ(outcome.code, 0);
+                        EXPECT_TRUE(outcome.code != 0 || outcome.image == picture.expected);
+                        const size_t stride = size_t(size.width) * kind.hostBytes;
+                        const size_t chunkRows = std::max<size_t>(
+                            1, std::min<size_t>(stride * size.height, tga::kChunkTarget) / stride);
+                        std::vector<int64_t> buffers = {
+                            int64_t(chunkRows * stride),
+                            int64_t(std::min<size_t>(pixelBytes, tga::kReadBufferSize))};
+                        if (rle)
+                            buffers.push_back(127 * kind.fileBytes + size.width * kind.fileBytes);
+                        EXPECT_EQ(outcome.allocations, buffers)
+                            << "rows, read and carry buffers; the read buffer no larger than the "
+                               "pixel data";
+                        if (size.height == tall) {
+                            EXPECT_GT(pixelBytes, tga::kReadBufferSize) << "more than one fill";
+                        }
+                        EXPECT_EQ(outcome.liveBuffers, 0u);
+                        EXPECT_EQ(outcome.liveHandles, 0u);
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST(ReadLoop, PixelVectors) {
     struct Case {
         const char* why;

@@ -292,24 +292,28 @@ TEST(ReadStart, RecordsTheFileLayout) {
     EXPECT_EQ(U32At(plain, rec::kImageDataOffset), 18u);
 }
 
-TEST(ReadStart, PixelDataEndsWhereTheNextAreaBegins) {
-    // Two pixels are stored but the packets ask for a third; the bytes of the developer area
-    // and the footer must not be taken for it.
+// Uncompressed pixel data are their rows, bounded only by the file's end; run-length data may
+// run through the areas the footer names, but never into the footer itself.
+TEST(ReadStart, PixelDataRunToTheFooterOrTheFileEnd) {
     struct Case {
         const char* why;
         TgaBuilder builder;
+        int16_t code;
+        Bytes image;  // when read
     };
-    Bytes rle = {0x01, 1, 2, 3, 4, 5, 6};
-    Bytes raw = {0, 1};
+    const Bytes rle = {0x01, 1, 2, 3, 4, 5, 6};  // two pixels of a row of three
+    const Bytes raw = {0, 1};
     const Case cases[] = {
-        {"RLE before a developer area",
-         TgaBuilder().Type(10).Size(3, 1).Pixels(rle).Tag(7, Bytes(64, 0x00))},
-        {"RLE before an extension area",
-         TgaBuilder().Type(10).Size(3, 1).Pixels(rle).Extension(Bytes(64, 0x00))},
-        {"RLE before the footer", TgaBuilder().Type(10).Size(3, 1).Pixels(rle).Footer()},
-        {"RLE before an extension area that lies before the developer directory",
-         // Pixels at 18, the extension area at 25 (its first bytes would complete the row),
-         // the directory at 33, the footer at 45.
+        {"RLE before the footer: the footer is no pixel",
+         TgaBuilder().Type(10).Size(3, 1).Pixels(rle).Footer(),
+         kErrReadData,
+         {}},
+        {"RLE through an extension area up to the footer",
+         TgaBuilder().Type(10).Size(3, 1).Pixels(rle).Extension({0x00, 7}),
+         kErrReadData,
+         {}},
+        {"RLE whose last packet lies in what the footer calls an extension area",
+         // Pixels at 18, the extension area at 25, the directory at 33, the footer at 45.
          TgaBuilder()
              .Type(10)
              .Size(3, 1)
@@ -317,20 +321,31 @@ TEST(ReadStart, PixelDataEndsWhereTheNextAreaBegins) {
                       'e',  1, 0, 7, 0, 0, 0, 0,    0, 0, 0, 0,   0})
              .Footer()
              .PatchU32(-26, 25)
-             .PatchU32(-22, 33)},
-        {"colour-mapped before both areas", TgaBuilder()
-                                                .Type(1)
-                                                .Depth(8)
-                                                .Size(3, 1)
-                                                .Map(0, 2, 24, Bytes(6))
-                                                .Pixels(raw)
-                                                .Tag(7, Bytes(64))
-                                                .Extension(Bytes(64))},
+             .PatchU32(-22, 33),
+         0,
+         {3, 2, 1, 6, 5, 4, 9, 8, 7}},
+        // A row cut short takes the next byte of the file on every uncompressed path alike:
+        // here the footer's first byte, 0.
+        {"grey, on the direct path, before a footer",
+         TgaBuilder().Type(3).Depth(8).Size(3, 1).Pixels(raw).Footer(),
+         0,
+         {0, 1, 0}},
+        {"colour-mapped, through the read buffer, before a footer",
+         TgaBuilder().Type(1).Depth(8).Size(3, 1).Map(0, 2, 24, Bytes(6)).Pixels(raw).Footer(),
+         0,
+         {255, 254, 255}},
+        {"colour-mapped cut short at the file's end",
+         TgaBuilder().Type(1).Depth(8).Size(3, 1).Map(0, 2, 24, Bytes(6)).Pixels(raw),
+         kErrReadData,
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         ReadOutcome outcome = ReadThroughHost(c.builder.Build());
-        EXPECT_EQ(outcome.code, kErrReadData);
+        EXPECT_EQ(outcome.code, c.code);
+        if (c.code == 0) {
+            EXPECT_EQ(outcome.image, c.image);
+        }
         ExpectNothingHeld(outcome);
     }
 }

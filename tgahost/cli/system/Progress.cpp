@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "tgahost/cli/system/System.h"
+#include "tgahost/cli/system/Warnings.h"
 
 namespace tgahost::cli {
 namespace {
@@ -14,7 +15,7 @@ constexpr size_t kBarWidth = kCells + 8;
 
 ProgressTerminal ErrorsTerminal(bool enabled) {
     ProgressTerminal terminal;
-    if (!enabled || !sys::ErrorsGoToTerminal()) return terminal;
+    if (!enabled || Quiet() || !sys::ErrorsGoToTerminal()) return terminal;
     terminal.out = stderr;
     terminal.clearsByEscape = sys::ErrorsTerminalClearsByEscape();
     terminal.columns = sys::ErrorsTerminalColumns();

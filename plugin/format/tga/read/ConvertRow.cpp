@@ -1,4 +1,5 @@
 #include <array>
+#include <cstddef>
 #include <cstring>
 
 #include "plugin/format/tga/read/ReadSteps.h"
@@ -12,7 +13,6 @@
 namespace tga {
 namespace {
 
-constexpr uint32_t kHostBytesOf16 = 3;     // red, green, blue
 constexpr uint32_t kFifteenBits = 0x7FFF;  // bit 15 of a 16-bit pixel is ignored
 
 // Red, green and blue of every 15-bit value, packed as the bytes of a little-endian word.
@@ -75,16 +75,17 @@ void ReverseInPlace(uint8_t* row, uint32_t pixels) {
 
 // Host pixels are written front to back in both orders, so that each wide store is
 // overwritten by the next one; the last pixel of the row gets three bytes.
+// Indexes in 64 bits, so that 2 i and 3 i cannot wrap and become pointer steps.
 void Expand16Row(const uint8_t* from, uint8_t* to, uint32_t pixels) {
-    uint32_t i = 0;
+    size_t i = 0;
     for (; i + 1 < pixels; ++i)
         Store3Of4(to + 3 * i, Widened16(from + 2 * i));
     Store3(to + 3 * i, Widened16(from + 2 * i));
 }
 
 void Expand16RowReversed(const uint8_t* from, uint8_t* to, uint32_t pixels) {
-    const uint8_t* last = from + 2 * (pixels - 1);
-    uint32_t i = 0;
+    const uint8_t* last = from + 2 * (size_t(pixels) - 1);
+    size_t i = 0;
     for (; i + 1 < pixels; ++i)
         Store3Of4(to + 3 * i, Widened16(last - 2 * i));
     Store3(to + 3 * i, Widened16(last - 2 * i));
@@ -220,64 +221,75 @@ void ReverseInPlaceWide(uint8_t* row, uint32_t pixels) {
 
 }  // namespace
 
-uint32_t HostRowBytes(const TargaGlobals* globals) {
-    return globals->pixelDepth == 16 ? globals->fileRowBytes / 2 * kHostBytesOf16
-                                     : globals->fileRowBytes;
-}
-
-void ConvertRow(const TargaGlobals* globals, const uint8_t* fileRow, uint8_t* hostRow) {
-    uint32_t bytes = globals->fileRowBytes;
-    bool reversed = globals->rightToLeft != 0;
-    switch (globals->pixelDepth) {
-        case 8:
-            if (globals->record->colorMode == kColorModeIndexed) {
-                reversed ? ComplementReversed(fileRow, hostRow, bytes)
-                         : Complement(fileRow, hostRow, bytes);
-            } else {
-                reversed ? CopyReversed<1>(fileRow, hostRow, bytes)
-                         : (void)std::memcpy(hostRow, fileRow, bytes);
+void ConvertRow(const TargaGlobals* globals, const PixelKind& kind, const uint8_t* fileRow,
+                uint8_t* hostRow) {
+    const uint32_t bytes = globals->fileRowBytes;
+    const uint32_t pixels = bytes / kind.fileBytes;
+    const bool reversed = globals->rightToLeft != 0;
+    switch (kind.conversion) {
+        case PixelConversion::kComplement:
+            reversed ? ComplementReversed(fileRow, hostRow, pixels)
+                     : Complement(fileRow, hostRow, pixels);
+            return;
+        case PixelConversion::kWiden16:
+            reversed ? Expand16RowReversed(fileRow, hostRow, pixels)
+                     : Expand16Row(fileRow, hostRow, pixels);
+            return;
+        case PixelConversion::kCopy:
+            if (!reversed) {
+                std::memcpy(hostRow, fileRow, bytes);
+                return;
             }
-            return;
-        case 16:
-            reversed ? Expand16RowReversed(fileRow, hostRow, bytes / 2)
-                     : Expand16Row(fileRow, hostRow, bytes / 2);
-            return;
-        case 24:
-            reversed ? CopyReversed24(fileRow, hostRow, bytes / 3)
-                     : (void)std::memcpy(hostRow, fileRow, bytes);
-            return;
-        default:
-            reversed ? CopyReversed32(fileRow, hostRow, bytes / 4)
-                     : (void)std::memcpy(hostRow, fileRow, bytes);
-            return;
+            switch (kind.fileBytes) {
+                case 1:
+                    CopyReversed<1>(fileRow, hostRow, pixels);
+                    return;
+                case 2:
+                    CopyReversed<2>(fileRow, hostRow, pixels);
+                    return;
+                case 3:
+                    CopyReversed24(fileRow, hostRow, pixels);
+                    return;
+                default:
+                    CopyReversed32(fileRow, hostRow, pixels);
+                    return;
+            }
     }
 }
 
-void ConvertRowInPlace(const TargaGlobals* globals, uint8_t* hostRow) {
-    uint32_t bytes = globals->fileRowBytes;
-    bool reversed = globals->rightToLeft != 0;
-    switch (globals->pixelDepth) {
-        case 8:
-            if (reversed) ReverseInPlace<1>(hostRow, bytes);
-            if (globals->record->colorMode == kColorModeIndexed) {
-                Complement(hostRow, hostRow, bytes);
-            }
+void ConvertRowInPlace(const TargaGlobals* globals, const PixelKind& kind, uint8_t* hostRow) {
+    const uint32_t bytes = globals->fileRowBytes;
+    const uint32_t pixels = bytes / kind.fileBytes;
+    const bool reversed = globals->rightToLeft != 0;
+    switch (kind.conversion) {
+        case PixelConversion::kComplement:
+            if (reversed) ReverseInPlace<1>(hostRow, pixels);
+            Complement(hostRow, hostRow, pixels);
             return;
-        case 16: {
+        case PixelConversion::kWiden16: {
             // The file row fills the last two thirds of the host row; widening it front to back
             // writes pixel k at 3k to 3k + 3, below the next unread pixel at width + 2k + 2.
-            uint32_t pixels = bytes / 2;
-            uint8_t* fileRow = hostRow + (HostRowBytes(globals) - bytes);
+            uint8_t* fileRow = hostRow + (HostRowBytes(kind, bytes) - bytes);
             if (reversed) ReverseInPlace<2>(fileRow, pixels);
             Expand16Row(fileRow, hostRow, pixels);
             return;
         }
-        case 24:
-            if (reversed) ReverseInPlaceWide<3>(hostRow, bytes / 3);
-            return;
-        default:
-            if (reversed) ReverseInPlaceWide<4>(hostRow, bytes / 4);
-            return;
+        case PixelConversion::kCopy:
+            if (!reversed) return;
+            switch (kind.fileBytes) {
+                case 1:
+                    ReverseInPlace<1>(hostRow, pixels);
+                    return;
+                case 2:
+                    ReverseInPlace<2>(hostRow, pixels);
+                    return;
+                case 3:
+                    ReverseInPlaceWide<3>(hostRow, pixels);
+                    return;
+                default:
+                    ReverseInPlaceWide<4>(hostRow, pixels);
+                    return;
+            }
     }
 }
 

@@ -181,13 +181,13 @@ bool DecodePackets(TargaGlobals* globals, uint8_t* row, uint32_t at) {
 
 }  // namespace
 
-void DecodeRleRow(TargaGlobals* globals, uint8_t* hostRow) {
+void DecodeRleRow(TargaGlobals* globals, const PixelKind& kind, uint8_t* hostRow) {
     const uint32_t rowBytes = globals->fileRowBytes;
     const uint32_t carried = uint32_t(globals->carryCount);
 
     // A narrow row may be filled from the carried bytes alone, with bytes left for the next.
     if (carried >= rowBytes) {
-        ConvertRow(globals, globals->carryBuf, hostRow);
+        ConvertRow(globals, kind, globals->carryBuf, hostRow);
         const uint32_t leftover = carried - rowBytes;
         std::memmove(globals->carryBuf, globals->carryBuf + rowBytes, leftover);
         globals->carryCount = int32_t(leftover);
@@ -196,11 +196,11 @@ void DecodeRleRow(TargaGlobals* globals, uint8_t* hostRow) {
 
     // The file row lies at the end of the host row, where the conversion expects it; for
     // pixels the host takes as they are stored, that is the host row itself.
-    uint8_t* row = hostRow + (HostRowBytes(globals) - rowBytes);
+    uint8_t* row = hostRow + (HostRowBytes(kind, rowBytes) - rowBytes);
     if (carried > 0) std::memcpy(row, globals->carryBuf, carried);
     globals->carryCount = 0;
     bool decoded;
-    switch (globals->pixelDepth / 8) {
+    switch (kind.rleValueBytes) {
         case 1:
             decoded = DecodePackets<1>(globals, row, carried);
             break;
@@ -214,7 +214,7 @@ void DecodeRleRow(TargaGlobals* globals, uint8_t* hostRow) {
             decoded = DecodePackets<4>(globals, row, carried);
             break;
     }
-    if (decoded) ConvertRowInPlace(globals, hostRow);
+    if (decoded) ConvertRowInPlace(globals, kind, hostRow);
 }
 
 }  // namespace tga

@@ -1,5 +1,6 @@
 #include "plugin/format/tga/host/FileAccess.h"
 #include "plugin/format/tga/read/InfoRecord.h"
+#include "plugin/format/tga/read/PixelKind.h"
 
 namespace tga {
 
@@ -9,8 +10,10 @@ SaveOptions GetSaveOptions(const HostFormatRecord* record) {
     const TargaInfoRecord* info = InfoRecordOf(record->optionsHandle);
     if (SwapBytes32(info->signature) != kInfoRecordSignature) return options;
     options.rle = info->rleCompression;
-    // 3 channels for a depth of 16 or 24: (depth - 16) with bit 3 cleared is 0 only for those.
-    if ((uint8_t(info->bitsPerPixel - 16) & 0xF7) == 0) options.channels = 3;
+    // The record's depth is that of the true-colour file last read, or the one chosen; its row
+    // names the depth a save takes. Any other depth saves 32 bits.
+    const PixelKind* kind = FindPixelKind(kTgaKindTrueColor, info->bitsPerPixel);
+    if (kind != nullptr) options.channels = kind->saveDepth / 8u;
     return options;
 }
 

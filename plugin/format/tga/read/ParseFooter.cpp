@@ -29,41 +29,36 @@ int16_t ParseFooter(TargaGlobals* globals) {
         return globals->result;
     }
 
+    // The footer is optional: one that cannot be read makes a file without footer, whose header
+    // and pixels are read as any other.
+    const int16_t before = globals->result;
     uint32_t footerOffset = fileSize - kTgaFooterSize;
     if (SeekTo(globals, footerOffset) != kNoErr) {
-        globals->result = kErrCannotRead;
-        return globals->result;
+        MarkNoFooter(globals, info);
+        return globals->result = before;
     }
     uint32_t extensionOffset = ReadU32(globals);
     uint32_t developerDirOffset = ReadU32(globals);
     char signature[kFooterSignatureLength];
     ReadBytes(globals, signature, kFooterSignatureLength);
-    if (globals->result != kNoErr) {
-        globals->result = kErrCannotRead;
-        return globals->result;
-    }
-    if (std::memcmp(signature, globals->footerSignature, kFooterSignatureLength) != 0) {
+    if (globals->result != kNoErr ||
+        std::memcmp(signature, globals->footerSignature, kFooterSignatureLength) != 0) {
         MarkNoFooter(globals, info);
-        return globals->result;
+        return globals->result = before;
     }
     // The signature and the '.' after it make a footer; without the '.' the file is one without
     // footer, as a file of the older version of the format that happens to end so.
     uint8_t dot = ReadU8(globals);
-    if (globals->result != kNoErr) {
-        globals->result = kErrCannotRead;
-        return globals->result;
-    }
-    if (dot != kTgaFooterDot) {
+    if (globals->result != kNoErr || dot != kTgaFooterDot) {
         MarkNoFooter(globals, info);
-        return globals->result;
+        return globals->result = before;
     }
-
-    globals->hasFooter = 1;
     ReadU8(globals);  // the closing zero, whatever it holds
     if (globals->result != kNoErr) {
-        globals->result = kErrCannotRead;
-        return globals->result;
+        MarkNoFooter(globals, info);
+        return globals->result = before;
     }
+    globals->hasFooter = 1;
 
     // Each area runs to the start of the next one: developer area, extension area, footer.
     // Offsets beyond those areas wrap, as the 32-bit sums of the format do; the pixel data's

@@ -25,7 +25,11 @@ int16_t ParseHeader(TargaGlobals* globals, HeaderFault* fault) {
     globals->colorMapLength = header.colorMapLength;
     globals->isRle = header.imageType >= kTgaFirstRleType;
     globals->imageKind = ImageKindOf(header.imageType);
-    globals->fileRowBytes = uint32_t(header.pixelDepth / 8) * uint16_t(header.width);
+    // A kind the reader refuses still has its rows recorded, in the whole bytes its depth
+    // names, as the host has always been told of such a file.
+    const PixelKind* kind = PixelKindOf(globals);
+    const uint32_t pixelBytes = kind != nullptr ? kind->fileBytes : header.pixelDepth / 8u;
+    globals->fileRowBytes = pixelBytes * uint16_t(header.width);
 
     if (!KeepsRulesUpTo(*fault, HeaderFault::kImageType)) {
         return globals->result = ResultCodeOf(*fault);

@@ -6,19 +6,6 @@
 namespace tga {
 namespace {
 
-enum class RowPath { kRle, kConverted, kDirect };
-
-// The path is the same for every row of the image. Rows whose file bytes are already the
-// host's go straight from the file into the host row.
-RowPath ChoosePath(const TargaGlobals* globals) {
-    if (globals->isRle) return RowPath::kRle;
-    if (globals->rightToLeft || globals->record->colorMode == kColorModeIndexed ||
-        globals->pixelDepth == 16) {
-        return RowPath::kConverted;
-    }
-    return RowPath::kDirect;
-}
-
 // The procedures are optional to a host; a missing abort test never stops the read.
 bool AbortRequested(const HostFormatRecord* record) {
     return record->testAbort != nullptr && record->testAbort() != 0;
@@ -30,16 +17,16 @@ void ReportProgress(const HostFormatRecord* record, int16_t done) {
 
 // An uncompressed row taken through the read buffer: converted where it lies when the buffer
 // holds all of it, else gathered at the end of the host row first.
-void TakeConvertedRow(TargaGlobals* globals, uint8_t* hostRow) {
+void TakeConvertedRow(TargaGlobals* globals, const PixelKind& kind, uint8_t* hostRow) {
     uint32_t rowBytes = globals->fileRowBytes;
     if (globals->bufPos <= globals->bufSize && globals->bufSize - globals->bufPos >= rowBytes) {
-        ConvertRow(globals, globals->readBuf + globals->bufPos, hostRow);
+        ConvertRow(globals, kind, globals->readBuf + globals->bufPos, hostRow);
         globals->bufPos += rowBytes;
         return;
     }
-    uint8_t* gathered = hostRow + (HostRowBytes(globals) - rowBytes);
+    uint8_t* gathered = hostRow + (HostRowBytes(kind, rowBytes) - rowBytes);
     if (!TakePixelBytes(globals, gathered, rowBytes)) return;
-    ConvertRowInPlace(globals, hostRow);
+    ConvertRowInPlace(globals, kind, hostRow);
 }
 
 }  // namespace
@@ -54,8 +41,10 @@ void ReadContinue(TargaGlobals* globals) {
     int16_t rowsInChunk = int16_t(record->rows - globals->nextRow);
     if (rowsInChunk > globals->chunkRows) rowsInChunk = globals->chunkRows;
     globals->rowsInChunk = rowsInChunk;
-    // Without a rows buffer nothing can be delivered: read start did not succeed.
-    if (rowsInChunk <= 0 || globals->rowBufId == nullptr) {
+    // Without a rows buffer, or a kind the reader takes, nothing can be delivered: read start
+    // did not succeed.
+    const PixelKind* kind = PixelKindOf(globals);
+    if (rowsInChunk <= 0 || globals->rowBufId == nullptr || kind == nullptr) {
         record->pixels = nullptr;
         return;
     }
@@ -75,7 +64,8 @@ void ReadContinue(TargaGlobals* globals) {
         step = rowStride;
     }
 
-    RowPath path = ChoosePath(globals);
+    // The path is the same for every row of the image.
+    const RowPath path = PathOf(*kind, globals->isRle != 0, globals->rightToLeft != 0);
     if (path == RowPath::kDirect) {
         // Rows stored top to bottom lie in the rows buffer as in the file, so the chunk is one
         // read; a short read leaves the same bytes and code as row by row.
@@ -102,9 +92,9 @@ void ReadContinue(TargaGlobals* globals) {
             return;
         }
         if (path == RowPath::kRle) {
-            DecodeRleRow(globals, position);
+            DecodeRleRow(globals, *kind, position);
         } else {
-            TakeConvertedRow(globals, position);
+            TakeConvertedRow(globals, *kind, position);
         }
         if (globals->result != kNoErr) return;
         globals->nextRow = int16_t(globals->nextRow + 1);

@@ -45,25 +45,26 @@ void FindProfile(TargaGlobals* globals, const TargaInfoRecord* info) {
     globals->result = before;  // what could not be read is left out
 }
 
-// The pixel data run from their offset to the first area after them inside the file (the
-// developer directory, the extension area, the footer), or to the end of the file. Summed in 64
-// bits, so that an image ID or colour map beyond the end of the file leaves no pixel data rather
-// than a budget near 4 GiB.
+// How far the pixel data may run, on every row path. Uncompressed data are the image's rows, as
+// far as the file holds them, whatever area the footer places among them; run-length data have
+// no length of their own and may run to the footer, or to the file's end. Summed in 64 bits, so
+// that an image ID or colour map beyond the end of the file leaves no pixel data rather than a
+// budget near 4 GiB.
 uint32_t PixelDataBudget(const TargaGlobals* globals, const TargaInfoRecord* info) {
     const uint64_t start = uint64_t(kTgaHeaderSize) + info->imageIdLength + info->colorMapBytes;
     uint64_t end = info->fileSize;
-    if (globals->hasFooter) {
-        for (uint64_t area :
-             {info->developerDirOffset, info->extensionOffset, info->footerOffset}) {
-            if (area >= start && area < end) end = area;
-        }
+    if (!globals->isRle) {
+        const uint64_t rowsEnd = start + info->imageDataBytes;
+        if (rowsEnd < end) end = rowsEnd;
+    } else if (globals->hasFooter) {
+        end = info->footerOffset;
     }
     return start < end ? uint32_t(end - start) : 0;
 }
 
 // Sets the host fields of the image kind that read start writes before its buffers; a header
-// that breaks a rule after its size (a depth the kind does not take, a colour map that cannot be
-// read) fails here.
+// that breaks a rule after its size (a kind and depth the reader does not take, a colour map
+// that cannot be read) fails here.
 int16_t DescribeImage(TargaGlobals* globals, TargaInfoRecord* info, HeaderFault fault) {
     HostFormatRecord* record = globals->record;
     // A true-colour file's depth is kept as the save depth even when it is refused.
@@ -73,54 +74,46 @@ int16_t DescribeImage(TargaGlobals* globals, TargaInfoRecord* info, HeaderFault 
         record->colorMode = kColorModeRgb;
     }
     if (fault != HeaderFault::kNone) return Fail(globals, ResultCodeOf(fault));
-    switch (globals->imageKind) {
-        case kTgaKindGrey:
-            record->colorMode = kColorModeGrey;
-            record->bitsPerChannel = 8;
-            record->imageChannels = 1;
-            record->rowStride = int32_t(globals->fileRowBytes);
-            return kNoErr;
-        case kTgaKindTrueColor:
-            record->imageChannels = globals->pixelDepth == 16 ? 3 : globals->pixelDepth / 8;
-            record->rowStride = int32_t(globals->pixelDepth == 16 ? globals->fileRowBytes / 2 * 3
-                                                                  : globals->fileRowBytes);
-            return kNoErr;
-        default:
-            if (ReadColorMap(globals) != kNoErr) return globals->result;
-            record->imageChannels = 1;
-            record->rowStride = int32_t(globals->fileRowBytes);
-            record->colorMode = kColorModeIndexed;
-            return kNoErr;
+    const PixelKind& kind = *PixelKindOf(globals);
+    if (globals->imageKind == kTgaKindColorMapped && ReadColorMap(globals) != kNoErr) {
+        return globals->result;
     }
-}
-
-// The profile goes into its handle in pieces of a bounded size.
-int16_t ReadProfile(TargaGlobals* globals) {
-    if (SeekTo(globals, globals->iccOffset) != kNoErr) {
-        return Fail(globals, kErrCannotRead);
-    }
-    auto* destination = static_cast<uint8_t*>(*globals->iccHandle);
-    uint32_t left = uint32_t(globals->iccSize);
-    while (left > 0) {
-        uint32_t piece = left < kProfilePieceSize ? left : kProfilePieceSize;
-        ReadBytes(globals, destination, piece);
-        if (globals->result != kNoErr) return Fail(globals, kErrCannotRead);
-        destination += piece;
-        left -= piece;
-    }
+    record->colorMode = kind.colorMode;
+    if (kind.colorMode == kColorModeGrey) record->bitsPerChannel = 8;
+    record->imageChannels = kind.channels;
+    record->rowStride = int32_t(HostRowBytes(kind, globals->fileRowBytes));
     return kNoErr;
 }
 
-// The plane fields: 16-bit pixels arrive as red, green, blue; 24- and 32-bit ones keep the
-// file's blue, green, red (, alpha). Entry 3 of the channel map is the host's.
-void DescribePlanes(HostFormatRecord* record, uint8_t pixelDepth) {
-    int16_t channels = int16_t(record->imageChannels);
+// The profile goes into its handle in pieces of a bounded size. It is optional: when its bytes
+// cannot be had, its handle is given back and the image is read without it.
+void ReadProfile(TargaGlobals* globals) {
+    const int16_t before = globals->result;
+    bool complete = SeekTo(globals, globals->iccOffset) == kNoErr;
+    auto* destination = static_cast<uint8_t*>(*globals->iccHandle);
+    uint32_t left = uint32_t(globals->iccSize);
+    while (complete && left > 0) {
+        uint32_t piece = left < kProfilePieceSize ? left : kProfilePieceSize;
+        ReadBytes(globals, destination, piece);
+        complete = globals->result == kNoErr;
+        destination += piece;
+        left -= piece;
+    }
+    globals->result = before;
+    if (complete) return;
+    globals->record->handleSuite->disposeHandle(globals->iccHandle);
+    globals->iccHandle = nullptr;
+    globals->iccSize = 0;
+}
+
+// The plane fields; entry 3 of the channel map is the host's.
+void DescribePlanes(HostFormatRecord* record, const PixelKind& kind) {
     record->firstChannel = 0;
-    record->lastChannel = int16_t(channels - 1);
-    record->pixelStride = channels;
-    if (record->colorMode != kColorModeRgb) return;
+    record->lastChannel = int16_t(kind.channels - 1);
+    record->pixelStride = kind.hostBytes;
+    if (kind.planes == PlaneOrder::kHostsOwn) return;
     record->channelStride = 1;
-    bool redFirst = pixelDepth == 16;
+    const bool redFirst = kind.planes == PlaneOrder::kRedGreenBlue;
     record->channelMap[0] = redFirst ? 0 : 2;
     record->channelMap[1] = 1;
     record->channelMap[2] = redFirst ? 2 : 0;
@@ -157,12 +150,12 @@ void ReadStart(TargaGlobals* globals) {
         return;
     }
 
+    const PixelKind& kind = *PixelKindOf(globals);
     globals->carrySize = 0;
     if (globals->isRle) {
         info->imageDataBytes = globals->bytesLeft;
         globals->carryCount = 0;
-        globals->carrySize =
-            (globals->pixelDepth / 8) * kTgaLongestCarry + int32_t(globals->fileRowBytes);
+        globals->carrySize = kind.rleValueBytes * kTgaLongestCarry + int32_t(globals->fileRowBytes);
     }
     if (uint32_t(globals->carrySize) > kLargestRowBytes ||
         globals->fileRowBytes > kLargestRowBytes) {
@@ -176,7 +169,7 @@ void ReadStart(TargaGlobals* globals) {
         globals->result = code;
         return;
     }
-    if (globals->iccSize != 0 && ReadProfile(globals) != kNoErr) return;
+    if (globals->iccSize != 0) ReadProfile(globals);
     if (SeekTo(globals, info->imageDataOffset) != kNoErr) {
         Fail(globals, kErrCannotRead);
         return;
@@ -186,7 +179,7 @@ void ReadStart(TargaGlobals* globals) {
     record->profileSize = uint32_t(globals->iccSize);
     record->resolutionX = kResolution72;
     record->resolutionY = kResolution72;
-    DescribePlanes(record, globals->pixelDepth);
+    DescribePlanes(record, kind);
     record->pixelArea.left = 0;
     record->pixelArea.right = record->columns;
 

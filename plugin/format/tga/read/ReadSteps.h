@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "plugin/format/tga/TargaGlobals.h"
+#include "plugin/format/tga/read/PixelKind.h"
 #include "plugin/format/tga/read/TgaHeader.h"
 
 namespace tga {
@@ -25,16 +26,21 @@ int16_t SetUpReadBuffers(TargaGlobals* globals, int32_t rowStride);
 // data used up) or the file's code.
 bool TakePixelBytes(TargaGlobals* globals, uint8_t* destination, uint32_t count);
 
-// Bytes of one host row: 16-bit pixels widen to three bytes, all others keep their size.
-uint32_t HostRowBytes(const TargaGlobals* globals);
+// The row of the file's kind once its header passed the check; null before.
+inline const PixelKind* PixelKindOf(const TargaGlobals* globals) {
+    return FindPixelKind(globals->imageKind, globals->pixelDepth);
+}
 
-// Turns one file row (fileRowBytes bytes in file order) into one host row: complement of
-// colour-map indexes, 16-bit expansion, right-to-left order. The two rows do not overlap.
-void ConvertRow(const TargaGlobals* globals, const uint8_t* fileRow, uint8_t* hostRow);
+// The steps below take the file's kind from the read loop, which looks it up once a call.
+
+// Turns one file row (fileRowBytes bytes in file order) into one host row by the kind's
+// conversion, in right-to-left order where the file stores it so. The two rows do not overlap.
+void ConvertRow(const TargaGlobals* globals, const PixelKind& kind, const uint8_t* fileRow,
+                uint8_t* hostRow);
 // The same for a file row already placed at the end of the host row.
-void ConvertRowInPlace(const TargaGlobals* globals, uint8_t* hostRow);
+void ConvertRowInPlace(const TargaGlobals* globals, const PixelKind& kind, uint8_t* hostRow);
 
 // Decodes the next file row of run-length encoded pixel data into the host row.
-void DecodeRleRow(TargaGlobals* globals, uint8_t* hostRow);
+void DecodeRleRow(TargaGlobals* globals, const PixelKind& kind, uint8_t* hostRow);
 
 }  // namespace tga

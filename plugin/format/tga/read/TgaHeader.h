@@ -34,7 +34,7 @@ enum class HeaderFault : uint8_t {
     kImageType,          // an image type that is not 1, 2, 3, 9, 10 or 11
     kWidth,              // a width outside 1 to 30000
     kHeight,             // a height outside 1 to 30000
-    kPixelDepth,         // a depth that the image kind does not take
+    kPixelDepth,         // a kind and depth with no row among the pixel kinds
     kNoColorMap,         // a colour-mapped image without a colour map
     kMapWithoutBytes,    // colour-map entries of 0 bits, which have no place in the file
     kMapWithoutEntries,  // a colour map of length 0

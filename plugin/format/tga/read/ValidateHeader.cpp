@@ -1,4 +1,5 @@
 #include "plugin/format/tga/host/ResultCodes.h"
+#include "plugin/format/tga/read/PixelKind.h"
 #include "plugin/format/tga/read/TgaHeader.h"
 
 namespace tga {
@@ -11,17 +12,6 @@ uint16_t WordAt(const uint8_t (&bytes)[kTgaHeaderSize], int at) {
 bool DimensionAccepted(int16_t value) {
     return value >= 1 && value <= kTgaLargestDimension;
 }
-
-// clang-format off
-bool DepthAccepted(uint8_t imageKind, uint8_t pixelDepth) {
-    switch (imageKind) {
-        case kTgaKindColorMapped: return pixelDepth == 8;
-        case kTgaKindTrueColor:   return pixelDepth == 16 || pixelDepth == 24 || pixelDepth == 32;
-        case kTgaKindGrey:        return pixelDepth == 8;
-        default:                  return false;
-    }
-}
-// clang-format on
 
 bool EntrySizeAccepted(uint8_t bits) {
     return bits == 15 || bits == 16 || bits == 24 || bits == 32;
@@ -58,7 +48,7 @@ HeaderFault ValidateHeader(const TgaHeader& h) {
     if (kind < kTgaKindColorMapped || kind > kTgaKindGrey)    return HeaderFault::kImageType;
     if (!DimensionAccepted(h.width))                          return HeaderFault::kWidth;
     if (!DimensionAccepted(h.height))                         return HeaderFault::kHeight;
-    if (!DepthAccepted(kind, h.pixelDepth))                   return HeaderFault::kPixelDepth;
+    if (FindPixelKind(kind, h.pixelDepth) == nullptr)         return HeaderFault::kPixelDepth;
     if (mapped && h.colorMapType != kTgaColorMapPresent)      return HeaderFault::kNoColorMap;
     if (mapped && h.colorMapEntryBits == 0)                   return HeaderFault::kMapWithoutBytes;
     if (mapped && h.colorMapLength == 0)                      return HeaderFault::kMapWithoutEntries;

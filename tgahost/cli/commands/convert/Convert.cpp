@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "tgahost/cli/system/Files.h"
+#include "tgahost/cli/system/Warnings.h"
 
 namespace tgahost::cli {
 namespace {
@@ -31,7 +32,7 @@ int RunOne(const ConvertSettings& settings, Job job) {
         }
     }
     for (const std::string& loss : losses)
-        std::fprintf(stderr, "%s\n", Line(job, loss).c_str());
+        Warn(Line(job, loss));
     return 0;
 }
 
@@ -50,14 +51,16 @@ int RunConvertWith(const Options& options, const std::vector<std::string>& args,
     ConvertSettings settings;
     settings.kinds = &kinds;
     std::vector<Job> jobs;
+    BatchLeftovers leftovers;
     std::string problem = ParseConvertArguments(args, &settings);
-    if (problem.empty()) problem = PlanJobs(settings, &jobs);
+    if (problem.empty()) problem = PlanJobs(settings, &jobs, &leftovers);
     if (problem.empty()) problem = CheckOptions(settings, jobs, !settings.directory.empty());
     if (!problem.empty()) return UsageError("convert", problem);
+    SetQuiet(settings.quiet);
     Plugin plugin(options.pluginPath);
     UsePlugin(plugin.entry());
     if (settings.directory.empty()) return RunOne(settings, jobs.front());
-    return RunBatch(settings, jobs);
+    return RunBatch(settings, jobs, leftovers);
 }
 
 }  // namespace tgahost::cli

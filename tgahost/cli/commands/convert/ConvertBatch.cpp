@@ -2,6 +2,7 @@
 // above one bar that stands for the batch.
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -10,6 +11,8 @@
 #include "tgahost/cli/commands/convert/Convert.h"
 #include "tgahost/cli/system/Files.h"
 #include "tgahost/cli/system/Interrupt.h"
+#include "tgahost/cli/system/Walk.h"
+#include "tgahost/cli/system/Warnings.h"
 
 namespace tgahost::cli {
 namespace {
@@ -22,15 +25,29 @@ void ReplaceAll(std::string* text, const std::string& from, const std::string& t
     }
 }
 
+std::string Count(int count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
 // A batch: the files are shared out to workers, which take the next one as each finishes. One
 // bar stands for the batch; what a file says is printed above it, named.
 class Batch {
   public:
-    Batch(const ConvertSettings& settings, const std::vector<Job>& jobs)
-        : settings_(settings), jobs_(jobs) {}
+    Batch(const ConvertSettings& settings, const std::vector<Job>& jobs,
+          const BatchLeftovers& leftovers)
+        : settings_(settings), jobs_(jobs), leftovers_(leftovers) {}
 
     int Run() {
+        const auto start = std::chrono::steady_clock::now();
         MakeDirectories(settings_.directory);
+        int clashing = 0;
+        std::vector<std::string> clashes =
+            SetApartClashes(&jobs_, sys::FoldsCase(settings_.directory), &clashing);
+        for (const std::string& line : leftovers_.failures)
+            std::fprintf(stderr, "tgahost convert: %s\n", line.c_str());
+        for (const std::string& line : clashes)
+            std::fprintf(stderr, "tgahost convert: %s\n", line.c_str());
+        const int setApart = clashing + int(leftovers_.failures.size());
         const int workers = std::min<int>(DefaultJobs(settings_), int(jobs_.size()));
         encoderThreads_ = EncoderThreads(DefaultJobs(settings_), workers);
         // The dialog at the terminal has the lines to itself.
@@ -43,37 +60,67 @@ class Batch {
         for (std::thread& thread : threads)
             thread.join();
         bar_.reset();
-        if (Interrupted()) throw Cancelled{};
-        if (failed_ == 0) return 0;
-        std::fprintf(stderr, "tgahost convert: %d of %zu files failed\n", failed_.load(),
-                     jobs_.size());
-        return kExitFailure;
+        const int failed = failed_ + setApart;
+        if (Stopped()) {
+            const int notStarted = int(jobs_.size()) - converted_ - failed_ - unfinished_;
+            const char* word = Interrupted() ? StoppedWord() : "cancelled";
+            std::fprintf(stderr, "%s\n",
+                         StoppedSummary(word, converted_, unfinished_, notStarted).c_str());
+            return Interrupted() ? StoppedExitCode() : kExitCancelled;
+        }
+        if (sys::ErrorsGoToTerminal() && !Quiet()) {
+            const double seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            std::fprintf(stderr, "tgahost convert: %s\n",
+                         BatchSummary(converted_, failed, leftovers_.passedOver, seconds).c_str());
+        } else if (failed > 0) {
+            std::fprintf(stderr, "tgahost convert: %d of %zu files failed\n", failed,
+                         jobs_.size() + size_t(setApart));
+        }
+        return failed == 0 ? 0 : kExitFailure;
     }
 
   private:
+    // Ctrl-C or SIGTERM, or Cancel in the save-options dialog at the terminal: no file more is
+    // begun.
+    bool Stopped() const { return Interrupted() || dialogCancelled_; }
+
     void Work() {
         for (size_t next; (next = next_++) < jobs_.size();) {
-            if (Interrupted()) return;
+            if (Stopped()) return;
             const Job& job = jobs_[next];
             ProgressBar quiet("", false);
             JobContext context{quiet, {encoderThreads_}};
-            std::vector<std::string> said;
+            std::vector<std::string> losses;
+            std::string failure;
             try {
-                said = RunJob(settings_, job, context);
+                // A file from below a folder goes to the same folder below the batch's.
+                MakeDirectories(DirectoryOf(job.out));
+                losses = RunJob(settings_, job, context);
             } catch (const Cancelled&) {
+                if (!Interrupted()) dialogCancelled_ = true;
+                ++unfinished_;
                 return;
             } catch (const std::exception& error) {
-                if (Interrupted()) return;
-                ++failed_;
-                said = {error.what()};
+                if (Interrupted()) {
+                    ++unfinished_;
+                    return;
+                }
+                failure = error.what();
             }
             std::lock_guard<std::mutex> hold(lock_);
             ++done_;
-            if (!said.empty()) {
+            if (failure.empty()) {
+                ++converted_;
+            } else {
+                ++failed_;
+            }
+            if (!failure.empty() || (!losses.empty() && !Quiet())) {
                 // The bar's line is cleared for the lines above it, and drawn again after them.
                 bar_.reset();
-                for (const std::string& line : said)
-                    std::fprintf(stderr, "%s\n", Line(job, line).c_str());
+                if (!failure.empty()) std::fprintf(stderr, "%s\n", Line(job, failure).c_str());
+                for (const std::string& line : losses)
+                    Warn(Line(job, line));
                 bar_ = std::make_unique<ProgressBar>("converting", showBar_);
             }
             bar_->Show(done_, int64_t(jobs_.size()));
@@ -81,13 +128,17 @@ class Batch {
     }
 
     const ConvertSettings& settings_;
-    const std::vector<Job>& jobs_;
+    std::vector<Job> jobs_;
+    const BatchLeftovers& leftovers_;
     int encoderThreads_ = 1;
     bool showBar_ = true;
     std::atomic<size_t> next_{0};
-    std::atomic<int> failed_{0};
+    std::atomic<bool> dialogCancelled_{false};
+    std::atomic<int> unfinished_{0};
     std::mutex lock_;
     int64_t done_ = 0;
+    int converted_ = 0;  // under lock_, as failed_ is
+    int failed_ = 0;
     std::unique_ptr<ProgressBar> bar_;
 };
 
@@ -109,8 +160,32 @@ int EncoderThreads(int jobs, int workers) {
     return std::max(1, jobs / std::max(1, workers));
 }
 
-int RunBatch(const ConvertSettings& settings, const std::vector<Job>& jobs) {
-    return Batch(settings, jobs).Run();
+int RunBatch(const ConvertSettings& settings, const std::vector<Job>& jobs,
+             const BatchLeftovers& leftovers) {
+    return Batch(settings, jobs, leftovers).Run();
+}
+
+std::string BatchSummary(int converted, int failed, int passedOver, double seconds) {
+    std::string line = Count(converted, "file converted", "files converted");
+    if (failed > 0) line += ", " + std::to_string(failed) + " failed";
+    if (passedOver > 0) line += ", " + std::to_string(passedOver) + " passed over";
+    char time[64];
+    if (seconds < 60) {
+        std::snprintf(time, sizeof time, " in %.1f s", seconds);
+    } else {
+        const long whole = long(seconds + 0.5);
+        std::snprintf(time, sizeof time, " in %ld min %ld s", whole / 60, whole % 60);
+    }
+    return line + time;
+}
+
+std::string StoppedSummary(const char* word, int finished, int unfinished, int notStarted) {
+    std::string line = std::string(word) + ": " +
+                       Count(finished, "file finished and kept", "files finished and kept");
+    if (unfinished == 1) line += ", the unfinished one removed";
+    if (unfinished > 1) line += ", the " + std::to_string(unfinished) + " unfinished removed";
+    if (notStarted > 0) line += ", " + std::to_string(notStarted) + " not begun";
+    return line;
 }
 
 }  // namespace tgahost::cli

@@ -36,7 +36,14 @@ constexpr const char* kUsageSave =
     "OUT appears only when it is complete; Ctrl-C (exit code 130) or SIGTERM (143) stops the\n"
     "work and leaves nothing behind.\n"
     "In a batch, a file that fails is named and the others are still converted; the exit code\n"
-    "is then 1.\n"
+    "is then 1. With -r a folder among the files is walked in the order of names: each file\n"
+    "below it, hidden ones too, whose extension names a kind that converts to KIND (or every\n"
+    "file, as the kind that --from names) goes to the same place below DIR, art/ui/a.tga to\n"
+    "DIR/ui/a.png; other files are passed over, links to folders are not followed, and DIR is\n"
+    "left out where it lies in the folder. Inputs that would write one output (a.tga and\n"
+    "a.TGA, b.tga and b.vda; A.tga and a.tga where the file system ignores case) are named\n"
+    "and not converted. On a terminal a batch ends with a line of what was converted, failed\n"
+    "and passed over; Ctrl-C or SIGTERM says what was finished and kept.\n"
     "\n"
     "options:\n";
 
@@ -74,7 +81,12 @@ const ConvertOption kConvertOptions[] = {
          settings.directory = value;
          return std::string();
      }},
-    {"--jobs", "-j", "N", "files at once, and PNG encoder threads (default: cores)",
+    {"--recursive", "-r", nullptr, "take the files below each folder given, a batch",
+     [](ConvertSettings& settings, const std::string&) {
+         settings.recursive = true;
+         return std::string();
+     }},
+    {"--jobs", "-j", "N", "files at once, and PNG encoder threads (default: cores, at most 8)",
      [](ConvertSettings& settings, const std::string& value) {
          size_t end = 0;
          int jobs = 0;
@@ -93,6 +105,11 @@ const ConvertOption kConvertOptions[] = {
     {"--no-progress", nullptr, nullptr, "draw no progress bar, even on a terminal",
      [](ConvertSettings& settings, const std::string&) {
          settings.progress = false;
+         return std::string();
+     }},
+    {"--quiet", "-q", nullptr, "no warnings, progress bar or last line of a batch; errors are said",
+     [](ConvertSettings& settings, const std::string&) {
+         settings.quiet = true;
          return std::string();
      }},
     {"--bits", nullptr, "24|32", "choose that depth in the save-options dialog",
@@ -210,17 +227,23 @@ std::string CheckOptions(const ConvertSettings& settings, const std::vector<Job>
         png = png || job.outKind->png;
         fromStandardInput = fromStandardInput || IsStandardStream(job.inName);
     }
+    // A batch of folders may have no jobs: its kind is the one asked.
+    const KindFacts* written = jobs.empty() ? settings.to : jobs.front().outKind;
+    if (batch && written != nullptr) {
+        saves = saves || written->plugin;
+        png = png || written->png;
+    }
     for (const char* option : kSaveOptions) {
         std::string given = FirstGiven(settings, {option});
         if (!given.empty() && !saves) {
-            return given + " applies only to a save to TGA, and this writes " +
-                   jobs.front().outKind->title;
+            return given + " applies only to a save to TGA, and this writes " + written->title;
         }
     }
     std::string jobsGiven = FirstGiven(settings, {"-j", "--jobs"});
     if (!jobsGiven.empty() && !batch && !png) {
         return jobsGiven + " applies only to a batch (-o DIR) or to a PNG output";
     }
+    if (settings.recursive && !batch) return "-r applies only to a batch (-o DIR)";
     if (settings.interactive && fromStandardInput) {
         return "--interactive reads its answers from standard input, which '-' takes";
     }
@@ -234,7 +257,7 @@ int DefaultJobs(const ConvertSettings& settings) {
     if (settings.jobs > 0) return settings.jobs;
     if (settings.interactive) return 1;
     const unsigned cores = std::thread::hardware_concurrency();
-    return int(std::clamp(cores, 1u, unsigned(kMostConvertJobs)));
+    return int(std::clamp(cores, 1u, unsigned(kMostDefaultJobs)));
 }
 
 }  // namespace tgahost::cli

@@ -1,9 +1,10 @@
 // The plan of tgahost convert: which file becomes which, the kind of each by its name or by
 // --from and --to, and whether the table of kinds lets it be read and written so.
-#include <set>
+#include <map>
 
 #include "tgahost/cli/commands/convert/Convert.h"
 #include "tgahost/cli/system/Files.h"
+#include "tgahost/cli/system/Walk.h"
 
 namespace tgahost::cli {
 namespace {
@@ -47,7 +48,8 @@ std::string CheckJob(const Job& job, const std::vector<KindFacts>& kinds) {
 
 }  // namespace
 
-std::string PlanJobs(const ConvertSettings& settings, std::vector<Job>* jobs) {
+std::string PlanJobs(const ConvertSettings& settings, std::vector<Job>* jobs,
+                     BatchLeftovers* leftovers) {
     const std::vector<KindFacts>& kinds = *settings.kinds;
     const bool batch = !settings.directory.empty();
     if (!batch) {
@@ -69,9 +71,17 @@ std::string PlanJobs(const ConvertSettings& settings, std::vector<Job>* jobs) {
         return "-o DIR needs --to KIND, the kind to write (" + KindNames(KindUse::kWrite, kinds) +
                ")";
     }
-    std::set<std::string> outputs;
+    BatchLeftovers unused;
     for (const std::string& file : settings.files) {
         if (IsStandardStream(file)) return "a batch (-o DIR) takes files, not '-'";
+        if (sys::IsDirectory(file)) {
+            if (!settings.recursive) {
+                return file + " is a directory; give -r to convert the files in it";
+            }
+            std::string problem = PlanFolder(settings, file, jobs, leftovers ? leftovers : &unused);
+            if (!problem.empty()) return problem;
+            continue;
+        }
         Job job;
         job.in = job.inName = file;
         job.outKind = settings.to;
@@ -79,10 +89,82 @@ std::string PlanJobs(const ConvertSettings& settings, std::vector<Job>* jobs) {
         if (problem.empty()) problem = CheckJob(job, kinds);
         if (!problem.empty()) return problem;
         job.out = settings.directory + "/" + Stem(file) + FirstExtension(*settings.to);
-        if (!outputs.insert(job.out).second) return "two files would both become " + job.out;
         jobs->push_back(job);
     }
     return {};
+}
+
+std::string PlanFolder(const ConvertSettings& settings, const std::string& folder,
+                       std::vector<Job>* jobs, BatchLeftovers* leftovers) {
+    const std::vector<KindFacts>& kinds = *settings.kinds;
+    if (settings.from != nullptr) {
+        // Every file of the walk is taken as that kind: one that cannot go the way asked is
+        // refused, as a file named so would be.
+        Job job;
+        job.inKind = settings.from;
+        job.outKind = settings.to;
+        std::string problem = CheckJob(job, kinds);
+        if (!problem.empty()) return problem;
+    }
+    // The batch's own directory, when it lies in the tree, holds outputs, not inputs.
+    for (const WalkedEntry& entry : WalkFolder(folder, settings.directory)) {
+        if (!entry.problem.empty()) {
+            leftovers->failures.push_back("cannot read the directory " + entry.path + ": " +
+                                          entry.problem);
+            continue;
+        }
+        Job job;
+        job.in = job.inName = entry.path;
+        job.inKind = settings.from != nullptr ? settings.from : KindOfPath(entry.path, kinds);
+        job.outKind = settings.to;
+        if (entry.kind != sys::EntryKind::kFile || job.inKind == nullptr ||
+            !CheckJob(job, kinds).empty()) {
+            ++leftovers->passedOver;
+            continue;
+        }
+        job.out = settings.directory + "/" + entry.under + Stem(entry.path) +
+                  FirstExtension(*settings.to);
+        jobs->push_back(job);
+    }
+    return {};
+}
+
+std::vector<std::string> SetApartClashes(std::vector<Job>* jobs, bool foldCase, int* clashing) {
+    // Case is folded for ASCII letters only: the names that the program itself gives its
+    // outputs differ from their inputs' in the extension, which is ASCII.
+    auto key = [foldCase](std::string out) {
+        if (foldCase) {
+            for (char& c : out) {
+                if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+            }
+        }
+        return out;
+    };
+    std::map<std::string, std::vector<size_t>> byOutput;
+    for (size_t i = 0; i < jobs->size(); ++i)
+        byOutput[key((*jobs)[i].out)].push_back(i);
+    std::vector<std::string> lines;
+    std::vector<Job> kept;
+    *clashing = 0;
+    for (size_t i = 0; i < jobs->size(); ++i) {
+        const std::vector<size_t>& same = byOutput[key((*jobs)[i].out)];
+        if (same.size() < 2) {
+            kept.push_back((*jobs)[i]);
+            continue;
+        }
+        ++*clashing;
+        if (same.front() != i) continue;  // said once, at the first of them
+        std::string names;
+        for (size_t k = 0; k < same.size(); ++k) {
+            names += k == 0 ? "" : k + 1 == same.size() ? " and " : ", ";
+            names += (*jobs)[same[k]].inName;
+        }
+        lines.push_back(names + (same.size() == 2 ? " would both become " : " would all become ") +
+                        (*jobs)[i].out +
+                        (same.size() == 2 ? "; neither is converted" : "; none is converted"));
+    }
+    *jobs = std::move(kept);
+    return lines;
 }
 
 }  // namespace tgahost::cli
