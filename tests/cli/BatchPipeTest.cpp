@@ -207,7 +207,7 @@ TEST(ConvertPipe, SigtermEndsWith143AndLeavesNothing) {
                            tmp.path(), feed[0], [&](pid_t pid) {
                                for (int i = 0; i < 500 && !sawCopy; ++i) {
                                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                                   sawCopy = !tmp.Names().empty();
+                                   sawCopy = tgatest::FilesHeldIn(pid, tmp.path()) > 0;
                                }
                                kill(pid, SIGTERM);
                            });

@@ -191,6 +191,8 @@ TEST(StoppedSummary, NumbersAndTheirWords) {
     EXPECT_EQ(cli::BatchSummary(3, 1, 2, 1.43),
               "3 files converted, 1 failed, 2 passed over in 1.4 s");
     EXPECT_EQ(cli::BatchSummary(5, 0, 0, 125.2), "5 files converted in 2 min 5 s");
+    EXPECT_EQ(cli::BatchSummary(2, 1, 0, 0.5, 3),
+              "2 files converted, 1 failed, 3 skipped (-n) in 0.5 s");
 }
 
 }  // namespace

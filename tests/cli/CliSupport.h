@@ -1,6 +1,7 @@
 // Running the built tgahost as a person would, and the peer tools that check its files.
 #pragma once
 
+#include <dirent.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -66,6 +67,25 @@ inline Outcome RunTgahost(const std::vector<std::string>& args,
     bytes = err.Contents();
     outcome.err.assign(bytes.begin(), bytes.end());
     return outcome;
+}
+
+// How many files in `directory` the process `pid` holds open, with a name there or none (a
+// nameless one shows as "DIR/#N (deleted)").
+inline int FilesHeldIn(pid_t pid, const std::string& directory) {
+    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+    int count = 0;
+    DIR* listing = opendir(fds.c_str());
+    if (listing == nullptr) return 0;
+    while (const dirent* entry = readdir(listing)) {
+        char target[4096];
+        const ssize_t length =
+            readlink((fds + "/" + entry->d_name).c_str(), target, sizeof target - 1);
+        if (length > 0 && std::string(target, size_t(length)).rfind(directory + "/", 0) == 0) {
+            ++count;
+        }
+    }
+    closedir(listing);
+    return count;
 }
 
 inline std::vector<uint8_t> Text(const std::string& text) {

@@ -1,14 +1,23 @@
 // The program's own files, in this process, on either system: the output appears only when it
-// is complete and then replaces what was there, and the spool leaves nothing behind.
+// is complete and then replaces what was there, keeping what the user gave the old file, under
+// a working name that fits beside any valid name; the spool leaves nothing behind.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "tests/support/TempFile.h"
 #include "tgahost/cli/system/Files.h"
+
+#if !defined(_WIN32)
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -20,10 +29,38 @@ using tgahost::cli::ReadAt;
 using tgahost::cli::SpoolFile;
 using tgahost::cli::WriteAt;
 using tgatest::TempDir;
+namespace sys = tgahost::cli::sys;
 
 Bytes Text(const std::string& text) {
     return Bytes(text.begin(), text.end());
 }
+
+// The working files of the program in a listing.
+std::vector<std::string> WorkingNames(const std::vector<std::string>& names) {
+    std::vector<std::string> working;
+    for (const std::string& name : names) {
+        if (name.rfind(".tgahost-", 0) == 0) working.push_back(name);
+    }
+    return working;
+}
+
+// Runs `test` with nameless working files where the system makes them, then with named ones.
+struct WorkingFileMode {
+    const char* why;
+    bool named;
+};
+const WorkingFileMode kModes[] = {
+#if !defined(_WIN32)
+    {"a nameless working file", false},
+#endif
+    {"a named working file", true},
+};
+
+class SimulatedNoNamelessFiles {
+  public:
+    explicit SimulatedNoNamelessFiles(bool none) { sys::SimulateNoNamelessFiles(none); }
+    ~SimulatedNoNamelessFiles() { sys::SimulateNoNamelessFiles(false); }
+};
 
 TEST(OutputFile, AppearsOnlyWhenCommittedAndReplacesWhatWasThere) {
     TempDir dir;
@@ -46,6 +83,183 @@ TEST(OutputFile, UncommittedLeavesNothingAndTheOldFileAlone) {
     EXPECT_EQ(dir.Read("out.tga"), Text("old"));
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.tga"});
 }
+
+TEST(OutputFile, AWorkingFileFitsBesideTheLongestName) {
+    const std::string longest = std::string(251, 'x') + ".pam";  // 255 bytes, as long as names go
+    for (const WorkingFileMode& mode : kModes) {
+        SCOPED_TRACE(mode.why);
+        SimulatedNoNamelessFiles simulated(mode.named);
+        TempDir dir;
+        OutputFile out(dir.Path(longest));
+        WriteAt(out.file(), "bytes", 5, 0, out.path());
+        const std::vector<std::string> working = WorkingNames(dir.Names());
+        EXPECT_EQ(dir.Names().size(), mode.named ? 1u : 0u) << "the working file as the mode says";
+        EXPECT_EQ(working.size(), mode.named ? 1u : 0u);
+        for (const std::string& name : working)
+            EXPECT_LE(name.size(), 32u) << name;
+        out.Commit();
+        EXPECT_EQ(dir.Read(longest), Text("bytes"));
+        EXPECT_EQ(dir.Names(), std::vector<std::string>{longest});
+    }
+}
+
+TEST(OutputFile, NeverReplacesAFileThatComesMeanwhileWhenToldNot) {
+    for (const WorkingFileMode& mode : kModes) {
+        SCOPED_TRACE(mode.why);
+        SimulatedNoNamelessFiles simulated(mode.named);
+        TempDir dir;
+        OutputFile out(dir.Path("out.pam"), false);
+        WriteAt(out.file(), "new", 3, 0, out.path());
+        ASSERT_TRUE(dir.Write("out.pam", Text("theirs")));
+        EXPECT_FALSE(out.Commit()) << "the work is dropped";
+        EXPECT_EQ(dir.Read("out.pam"), Text("theirs"));
+        EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.pam"}) << "no working file left";
+    }
+}
+
+#if !defined(_WIN32)
+mode_t ModeOf(const std::string& path) {
+    struct stat status {};
+    return stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
+
+TEST(OutputFile, AReplacedFileKeepsItsPermissionsOwnerAndLinks) {
+    const mode_t mask = umask(022);
+    umask(mask);
+    struct Case {
+        const char* why;
+        void (*prepare)(const TempDir& dir);
+        const char* out;        // what the output is called
+        const char* written;    // the file that gets the new bytes
+        mode_t mode;            // that file's mode afterwards
+        const char* untouched;  // a name that keeps the old bytes, or null
+    };
+    const Case cases[] = {
+        {"a new file gets the mode that open() gives", [](const TempDir&) {}, "out.pam", "out.pam",
+         mode_t(0666 & ~mask), nullptr},
+        {"a replaced file keeps its mode",
+         [](const TempDir& dir) {
+             dir.Write("out.pam", Text("old"));
+             chmod(dir.Path("out.pam").c_str(), 0604);
+         },
+         "out.pam", "out.pam", 0604, nullptr},
+        {"a read-only file, replaced (as --force does), stays read-only",
+         [](const TempDir& dir) {
+             dir.Write("out.pam", Text("old"));
+             chmod(dir.Path("out.pam").c_str(), 0444);
+         },
+         "out.pam", "out.pam", 0444, nullptr},
+        {"a symbolic link stays one: its target, in another directory, is replaced",
+         [](const TempDir& dir) {
+             std::filesystem::create_directory(dir.Path("sub"));
+             dir.Write("sub/real.pam", Text("old"));
+             chmod(dir.Path("sub/real.pam").c_str(), 0640);
+             symlink("sub/real.pam", dir.Path("link.pam").c_str());
+         },
+         "link.pam", "sub/real.pam", 0640, nullptr},
+        {"a dangling link gets its target made",
+         [](const TempDir& dir) {
+             std::filesystem::create_directory(dir.Path("sub"));
+             symlink("sub/made.pam", dir.Path("link.pam").c_str());
+         },
+         "link.pam", "sub/made.pam", mode_t(0666 & ~mask), nullptr},
+        {"a link to a link is followed to its end",
+         [](const TempDir& dir) {
+             dir.Write("real.pam", Text("old"));
+             symlink("real.pam", dir.Path("one.pam").c_str());
+             symlink(dir.Path("one.pam").c_str(), dir.Path("two.pam").c_str());
+         },
+         "two.pam", "real.pam", mode_t(0666 & ~mask), nullptr},
+        {"a hard-linked file is replaced: its other name keeps the old picture",
+         [](const TempDir& dir) {
+             dir.Write("out.pam", Text("old"));
+             link(dir.Path("out.pam").c_str(), dir.Path("other.pam").c_str());
+         },
+         "out.pam", "out.pam", mode_t(0666 & ~mask), "other.pam"},
+    };
+    for (const WorkingFileMode& mode : kModes) {
+        SCOPED_TRACE(mode.why);
+        SimulatedNoNamelessFiles simulated(mode.named);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.why);
+            TempDir dir;
+            c.prepare(dir);
+            const std::vector<std::string> before = dir.Names();
+            OutputFile out(dir.Path(c.out));
+            WriteAt(out.file(), "new", 3, 0, out.path());
+            out.Commit();
+            EXPECT_EQ(dir.Read(c.written), Text("new"));
+            EXPECT_EQ(ModeOf(dir.Path(c.written)), c.mode);
+            if (c.untouched != nullptr) {
+                EXPECT_EQ(dir.Read(c.untouched), Text("old"));
+            }
+            struct stat status {};
+            ASSERT_EQ(lstat(dir.Path(c.out).c_str(), &status), 0);
+            EXPECT_EQ(S_ISLNK(status.st_mode), std::string(c.out) != c.written);
+            if (!before.empty()) {
+                EXPECT_EQ(dir.Names(), before) << "no name more or less";
+            }
+        }
+    }
+}
+
+TEST(OutputFile, AReplacedFileKeepsItsOwnerWhereTheSystemLets) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
+    TempDir dir;
+    ASSERT_TRUE(dir.Write("out.pam", Text("old")));
+    ASSERT_EQ(chown(dir.Path("out.pam").c_str(), 65534, 65534), 0);
+    OutputFile out(dir.Path("out.pam"));
+    WriteAt(out.file(), "new", 3, 0, out.path());
+    out.Commit();
+    struct stat status {};
+    ASSERT_EQ(stat(dir.Path("out.pam").c_str(), &status), 0);
+    EXPECT_EQ(dir.Read("out.pam"), Text("new"));
+    EXPECT_EQ(status.st_uid, 65534u);
+    EXPECT_EQ(status.st_gid, 65534u);
+}
+
+TEST(WorkingFiles, OnlyStaleOnesOfThisProgramThatNoOneHoldsAreRemoved) {
+    TempDir dir;
+    const timeval twoDaysAgo[2] = {{time(nullptr) - 2 * 86400, 0}, {time(nullptr) - 2 * 86400, 0}};
+    struct Case {
+        const char* why;
+        const char* name;
+        bool old;
+        bool held;
+        bool stays;
+    };
+    const Case cases[] = {
+        {"left by a program ended by force two days ago", ".tgahost-stale1", true, false, false},
+        {"young: a program may be about to use it", ".tgahost-young1", false, false, true},
+        {"held by a program at work on it", ".tgahost-held01", true, true, true},
+        {"not this program's", ".other-stale", true, false, true},
+    };
+    std::vector<int> holds;
+    for (const Case& c : cases) {
+        ASSERT_TRUE(dir.Write(c.name, Text("x")));
+        if (c.old) {
+            ASSERT_EQ(utimes(dir.Path(c.name).c_str(), twoDaysAgo), 0);
+        }
+        if (c.held) {
+            int fd = open(dir.Path(c.name).c_str(), O_RDONLY);
+            ASSERT_EQ(flock(fd, LOCK_EX), 0);
+            holds.push_back(fd);
+        }
+    }
+    {
+        OutputFile out(dir.Path("out.pam"));
+        WriteAt(out.file(), "new", 3, 0, out.path());
+        out.Commit();
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(dir.Exists(c.name), c.stays);
+    }
+    EXPECT_TRUE(dir.Exists("out.pam"));
+    for (int fd : holds)
+        close(fd);
+}
+#endif
 
 TEST(SpoolFile, KeepsRowsPutInAnyOrderAndLeavesNothing) {
     TempDir dir;

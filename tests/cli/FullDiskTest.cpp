@@ -1,5 +1,6 @@
 // A full disk: the program's own writes fail as the system makes them fail on one, and the
-// message names the file and the system's reason; nothing is left behind.
+// message names the file and the system's reason; nothing is left behind. The plug-in's own
+// writes are failed by a small file system that truly fills.
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -9,6 +10,14 @@
 #include "tests/support/TgaBuilder.h"
 #include "tgahost/cli/commands/Commands.h"
 #include "tgahost/cli/system/System.h"
+
+#if !defined(_WIN32)
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "tests/cli/CliSupport.h"
+#endif
 
 namespace {
 
@@ -65,5 +74,49 @@ TEST(FullDisk, TheOutputIsNamedWithTheSystemsReason) {
         EXPECT_EQ(dir.Names(), std::vector<std::string>{"a.tga"}) << "nothing left behind";
     }
 }
+
+#if !defined(_WIN32)
+// The plug-in's code for a failed write says only that; the program finds the system's reason
+// on the output's file system, a tmpfs of 64 KiB mounted for the run in a mount namespace of
+// its own, so that it goes with the run.
+TEST(FullDisk, APluginsFailedSaveSaysTheSystemsReasonBesideItsCode) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root may mount the small file system";
+    if (access("/usr/bin/unshare", X_OK) != 0) GTEST_SKIP() << "no unshare (util-linux)";
+    TempDir dir;
+    // 200 x 200 RGB saves as 120 KB of TGA, more than the file system holds.
+    const std::string header = "P6\n200 200\n255\n";
+    tgatest::Bytes ppm(header.begin(), header.end());
+    for (int i = 0; i < 200 * 200 * 3; ++i)
+        ppm.push_back(uint8_t(i * 7));
+    ASSERT_TRUE(dir.Write("big.ppm", ppm));
+    ASSERT_TRUE(std::filesystem::create_directory(dir.Path("full")));
+    const std::string full = dir.Path("full");
+    struct Case {
+        const char* why;
+        std::string command;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"a file", "convert --no-progress " + dir.Path("big.ppm") + " " + full + "/out.tga",
+         "cannot write " + full + "/out.tga: No space left on device (-36)"},
+        {"standard output, made in the temporary directory first",
+         "convert --no-progress --to tga " + dir.Path("big.ppm") + " - >/dev/null",
+         "cannot write a working file in " + full + ": No space left on device (-36)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        int status = -1;
+        const std::string said = tgatest::Shell(
+            "/usr/bin/unshare --mount sh -c 'mount -t tmpfs -o size=64k tmpfs " + full +
+                " || exit 99; TMPDIR=" + full + " " + TGAHOST_PATH + " 2>&1 " + c.command +
+                "; echo \"exit $?\"; ls -A " + full + "' 2>&1",
+            &status);
+        if (status == 99) GTEST_SKIP() << "no tmpfs could be mounted: " << said;
+        EXPECT_NE(said.find(c.message), std::string::npos) << said;
+        EXPECT_NE(said.find("exit 1\n"), std::string::npos) << said;
+        EXPECT_EQ(said.substr(said.find("exit 1\n") + 7), "") << "nothing left on the disk";
+    }
+}
+#endif
 
 }  // namespace

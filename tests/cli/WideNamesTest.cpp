@@ -59,14 +59,31 @@ TEST(WideNames, EveryFileCallTakesThem) {
     std::fclose(stream);
     EXPECT_EQ(std::string(bytes, sizeof bytes), "TGA bytes");
 
-    std::string unique;
-    sys::File file = sys::CreateUnique(folder + "/" + kName + "-", &unique);
+    sys::FileIdentity identity, again;
+    EXPECT_TRUE(sys::IdentityOf(path, &identity));
+    EXPECT_TRUE(sys::IdentityOf(folder + "/../" + kName + "/" + kName + ".tga", &again));
+    EXPECT_TRUE(identity == again) << "one file by two names";
+    EXPECT_EQ(sys::LinkTarget(path), path);
+    EXPECT_TRUE(sys::CanWrite(path));
+    sys::File writing = sys::OpenToWrite(path);
+    ASSERT_NE(writing, sys::kNoFile);
+    sys::Close(writing);
+
+    // Working files under their short names, as where the system makes no nameless ones.
+    sys::SimulateNoNamelessFiles(true);
+    std::string replacing, removed;
+    sys::File file = sys::CreateToPlace(folder, &replacing);
+    sys::File other = sys::CreateToPlace(folder, &removed);
+    sys::SimulateNoNamelessFiles(false);
     ASSERT_NE(file, sys::kNoFile);
-    EXPECT_EQ(unique.rfind(folder + "/" + kName + "-", 0), 0u) << unique;
-    ASSERT_TRUE(sys::Close(file));
-    EXPECT_EQ(sys::KindAt(unique), sys::PathKind::kFile);
-    sys::RemoveAtOnce(unique.c_str());
-    EXPECT_EQ(sys::KindAt(unique), sys::PathKind::kNothing) << "the Ctrl-C handler's removal";
+    ASSERT_NE(other, sys::kNoFile);
+    EXPECT_EQ(replacing.rfind(folder + "/", 0), 0u) << replacing;
+    EXPECT_EQ(sys::KindAt(replacing), sys::PathKind::kFile);
+    EXPECT_EQ(sys::Place(file, replacing, path, true), sys::Placed::kPlaced);
+    EXPECT_EQ(sys::KindAt(replacing), sys::PathKind::kNothing) << "now the file at " << path;
+    ASSERT_TRUE(sys::Close(other));
+    sys::RemoveAtOnce(removed.c_str());
+    EXPECT_EQ(sys::KindAt(removed), sys::PathKind::kNothing) << "the Ctrl-C handler's removal";
 
     sys::File spool = sys::CreateNameless(folder);
     ASSERT_NE(spool, sys::kNoFile);
@@ -95,11 +112,8 @@ TEST(WideNames, ArgumentsComeFromUtf16WithWildcardsExpanded) {
     TempDir dir;
     const std::vector<std::string> names = {"b-" + kName + ".tga", "A-" + kName + ".TGA", "c.png"};
     for (const std::string& name : names) {
-        std::string unique;
-        sys::File file = sys::CreateUnique(dir.Path(name), &unique);
-        ASSERT_NE(file, sys::kNoFile);
-        sys::Close(file);
-        ASSERT_TRUE(sys::Replace(unique, dir.Path(name)));
+        OutputFile out(dir.Path(name));
+        ASSERT_TRUE(out.Commit());
     }
     const std::string pattern = dir.path() + "\\*.tga";
     std::vector<std::wstring> wide;

@@ -90,9 +90,9 @@ InputFile::~InputFile() {
 
 StandardInputCopy::StandardInputCopy() {
     const std::string directory = sys::TemporaryDirectory();
-    sys::File file = sys::CreateUnique(directory + "/tgahost-input-", &path_);
+    sys::File file = sys::CreateToPlace(directory, &name_);
     if (file == sys::kNoFile) throw SystemError("cannot create a working file in " + directory);
-    removal_ = std::make_unique<RemovedOnSecondInterrupt>(path_);
+    if (!name_.empty()) removal_ = std::make_unique<RemovedOnSecondInterrupt>(name_);
     try {
         std::vector<uint8_t> block(kCopyBlock);
         uint64_t offset = 0;
@@ -107,64 +107,112 @@ StandardInputCopy::StandardInputCopy() {
             WriteAt(file, block.data(), size_t(got), offset, "a working file in " + directory);
             offset += uint64_t(got);
         }
-        if (!sys::Close(file)) throw SystemError("cannot write a working file in " + directory);
+        path_ = sys::PathToOpen(file, name_);
+        // A named copy is closed for the readers, which open it again; a nameless one lives only
+        // while it is open.
+        if (name_.empty()) {
+            file_ = file;
+        } else if (!sys::Close(file)) {
+            file = sys::kNoFile;
+            throw SystemError("cannot write a working file in " + directory);
+        }
     } catch (...) {
-        sys::Close(file);
-        sys::Remove(path_);
+        if (file != sys::kNoFile) sys::Close(file);
+        if (!name_.empty()) sys::Remove(name_);
         throw;
     }
 }
 
 StandardInputCopy::~StandardInputCopy() {
-    sys::Remove(path_);
+    if (file_ != sys::kNoFile) sys::Close(file_);
+    if (!name_.empty()) sys::Remove(name_);
 }
 
-OutputFile::OutputFile(const std::string& path) : path_(path) {
+bool OutputIsKept(const std::string& path, bool replace, bool force) {
+    if (IsStandardStream(path)) return false;
+    const std::string target = sys::LinkTarget(path);
+    if (target.empty()) throw SystemError("cannot create " + path);
+    if (sys::KindAt(target) != sys::PathKind::kFile) return false;
+    if (!replace) return true;
+    if (!force && !sys::CanWrite(target)) throw SystemError("cannot overwrite " + path);
+    return false;
+}
+
+OutputFile::OutputFile(const std::string& path, bool replace) : path_(path), replace_(replace) {
     if (IsStandardStream(path)) {
         path_ = kStandardOutputName;
+        destination_ = sys::StandardOutput();
+    } else {
+        target_ = sys::LinkTarget(path);
+        if (target_.empty()) throw SystemError("cannot create " + path);
+        // A device or a pipe is written to, never replaced, as standard output is.
+        if (sys::KindAt(target_) == sys::PathKind::kOther) {
+            destination_ = sys::OpenToWrite(path);
+            if (destination_ == sys::kNoFile) throw SystemError("cannot open " + path);
+            ownDestination_ = true;
+        }
+    }
+    if (destination_ != sys::kNoFile) {
         workDirectory_ = sys::TemporaryDirectory();
-        toStandardOutput_ = true;
         file_ = sys::CreateNameless(workDirectory_);
         if (file_ == sys::kNoFile) {
             throw SystemError("cannot create a working file in " + workDirectory_);
         }
         return;
     }
-    workDirectory_ = DirectoryOf(path);
-    file_ = sys::CreateUnique(workDirectory_ + "/." + BaseName(path) + ".partial-", &temporary_);
+    workDirectory_ = DirectoryOf(target_);
+    file_ = sys::CreateToPlace(workDirectory_, &temporary_);
     if (file_ == sys::kNoFile) throw SystemError("cannot create " + path);
-    removal_ = std::make_unique<RemovedOnSecondInterrupt>(temporary_);
+    if (!temporary_.empty()) removal_ = std::make_unique<RemovedOnSecondInterrupt>(temporary_);
 }
 
 OutputFile::~OutputFile() {
     if (file_ != sys::kNoFile) sys::Close(file_);
+    if (ownDestination_ && destination_ != sys::kNoFile) sys::Close(destination_);
     if (!temporary_.empty()) {
         removal_.reset();
         sys::Remove(temporary_);
     }
 }
 
-void OutputFile::Commit() {
-    if (toStandardOutput_) {
+bool OutputFile::Commit() {
+    if (destination_ != sys::kNoFile) {
         std::vector<uint8_t> block(kCopyBlock);
         const int64_t size = sys::SizeOf(file_);
         if (size < 0) throw SystemError("cannot read a working file in " + workDirectory_);
         for (uint64_t offset = 0; offset < uint64_t(size);) {
             const size_t count = size_t(std::min<uint64_t>(block.size(), uint64_t(size) - offset));
             ReadAt(file_, block.data(), count, offset, "a working file in " + workDirectory_);
-            WriteAll(sys::StandardOutput(), block.data(), count, path_);
+            WriteAll(destination_, block.data(), count, path_);
             offset += count;
         }
         sys::Close(file_);
         file_ = sys::kNoFile;
-        return;
+        if (ownDestination_) {
+            const sys::File destination = destination_;
+            destination_ = sys::kNoFile;
+            if (!sys::Close(destination)) throw SystemError("cannot write " + path_);
+        }
+        return true;
     }
     sys::File file = file_;
     file_ = sys::kNoFile;
-    if (!sys::Close(file)) throw SystemError("cannot write " + path_);
-    if (!sys::Replace(temporary_, path_)) throw SystemError("cannot create " + path_);
+    const sys::Placed placed = sys::Place(file, temporary_, target_, replace_);
+    const std::string reason = sys::LastError();
+    // Place leaves nothing under the working name, whatever became of it.
     removal_.reset();
     temporary_.clear();
+    if (placed == sys::Placed::kFailed)
+        throw std::runtime_error("cannot create " + path_ + ": " + reason);
+    return placed == sys::Placed::kPlaced;
+}
+
+std::string OutputFile::WhyWritesFail() const {
+    return file_ == sys::kNoFile ? std::string() : sys::WhyWritesFail(file_);
+}
+
+std::string OutputFile::writtenName() const {
+    return destination_ != sys::kNoFile ? "a working file in " + workDirectory_ : path_;
 }
 
 SpoolFile::SpoolFile(const std::string& directory, size_t rowBytes)

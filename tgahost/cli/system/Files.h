@@ -33,7 +33,7 @@ inline bool IsStandardStream(const std::string& path) {
 class RemovedOnSecondInterrupt;
 
 // Standard input, copied into a file of its own in the temporary directory, since the readers
-// seek: the file has a name, for the readers that open one, and goes when this object does.
+// seek: the file has a path, for the readers that open one, and goes when this object does.
 class StandardInputCopy {
   public:
     // Reads standard input to its end; throws std::runtime_error, or Cancelled on Ctrl-C.
@@ -46,6 +46,8 @@ class StandardInputCopy {
 
   private:
     std::string path_;
+    std::string name_;  // the copy's own name, where it has one
+    sys::File file_ = sys::kNoFile;
     std::unique_ptr<RemovedOnSecondInterrupt> removal_;
 };
 
@@ -63,13 +65,22 @@ class InputFile {
     sys::File file_;
 };
 
+// Whether the file at an output's place is to be kept: true when `replace` is false and a file is
+// there (the output is then skipped). Throws std::runtime_error "cannot overwrite OUT: REASON"
+// when the file there is one that the user could not open for writing, unless `force`.
+bool OutputIsKept(const std::string& path, bool replace, bool force);
+
 // The output of a command. Nothing appears at `path` until Commit; destroyed uncommitted, the
-// partial file is removed. A second Ctrl-C while it exists removes it too (Interrupt.h). For
-// "-" the work is done in a nameless file in the temporary directory, copied to standard
-// output at Commit: the writers seek, and a failed conversion sends nothing.
+// partial file is removed. The file is made beside the one that `path` names, its symbolic
+// links followed (a link stays a link), without a name where the system allows, else under a
+// short one that a second Ctrl-C removes too (Interrupt.h). A file that it replaces gives it
+// its permissions. For "-" the work is done in a nameless file in the temporary directory,
+// copied to standard output at Commit: the writers seek, and a failed conversion sends nothing;
+// likewise for a device or a named pipe at `path`, which is written to, never replaced.
 class OutputFile {
   public:
-    explicit OutputFile(const std::string& path);
+    // `replace` false: a file at `path` is never replaced, even one that comes during the work.
+    explicit OutputFile(const std::string& path, bool replace = true);
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
@@ -79,15 +90,24 @@ class OutputFile {
     const std::string& path() const { return path_; }
     // Where working files for this output go: beside it, or the temporary directory.
     const std::string& workDirectory() const { return workDirectory_; }
-    // Closes the file and puts it in its place; throws when either fails.
-    void Commit();
+    // Closes the file and puts it in its place; throws when either fails. False when a file
+    // that is not to be replaced is there: the work is dropped.
+    bool Commit();
+    // After the plug-in failed to write the file: the system's reason, in words, where it can be
+    // found; and the name of what was being written, for the message.
+    std::string WhyWritesFail() const;
+    std::string writtenName() const;
 
   private:
     std::string path_;
+    std::string target_;
     std::string workDirectory_;
-    std::string temporary_;
+    std::string temporary_;  // empty while the file has no name
+    bool replace_ = true;
     std::unique_ptr<RemovedOnSecondInterrupt> removal_;
-    bool toStandardOutput_ = false;
+    // Where the bytes are sent at Commit, for "-" or a device or a pipe; kNoFile for a file.
+    sys::File destination_ = sys::kNoFile;
+    bool ownDestination_ = false;
     sys::File file_ = sys::kNoFile;
 };
 

@@ -22,11 +22,11 @@ extern const char* const kPluginFileName;
 std::string LastError();
 
 File OpenToRead(const std::string& path);
+// An existing file, device or pipe, opened for writing at its start, without emptying it.
+File OpenToWrite(const std::string& path);
 // What `path` names, without opening it: kOther is a pipe, a device or a socket.
 enum class PathKind { kNothing, kFile, kDirectory, kOther };
 PathKind KindAt(const std::string& path);
-// A new file, readable and writable, named `stem` plus a unique ending; the name in `path`.
-File CreateUnique(const std::string& stem, std::string* path);
 // A new file in `directory` with no name left in it: it is gone once closed, or the program ends.
 File CreateNameless(const std::string& directory);
 bool Close(File file);
@@ -48,8 +48,6 @@ FILE* StreamOn(File file, const char* mode);
 // A C stream on the file at `path`, as fopen opens one (errno says why when it cannot).
 FILE* OpenStream(const std::string& path, const char* mode);
 
-// Puts the closed file `from` at `to`, replacing what is there.
-bool Replace(const std::string& from, const std::string& to);
 void Remove(const std::string& path);
 // Makes the directory `path` (its parent must exist); true when it is a directory afterwards,
 // made now or before.
@@ -61,6 +59,48 @@ bool IsPlainFile(const std::string& path);
 // Where working files go that belong beside no output: $TMPDIR or /tmp, the user's temporary
 // directory on Windows. No separator at the end.
 std::string TemporaryDirectory();
+
+// A file's identity, the same through every name it has: device and index on POSIX, the
+// volume's serial number and the file's index on Windows.
+struct FileIdentity {
+    uint64_t volume = 0;
+    uint64_t index = 0;
+    bool operator==(const FileIdentity& other) const {
+        return volume == other.volume && index == other.index;
+    }
+};
+// The identity of the file that `path` names, its symbolic links followed; false when there is
+// none.
+bool IdentityOf(const std::string& path, FileIdentity* identity);
+
+// The file that a write to `path` reaches: `path` itself, or where its chain of symbolic links
+// ends, which need not exist. Empty when the chain goes round or cannot be read (LastError).
+std::string LinkTarget(const std::string& path);
+// Whether the existing file `path` could be opened for writing; false leaves the reason.
+bool CanWrite(const std::string& path);
+
+// A new file in `directory`, readable and writable, that becomes a file at Place: on Linux a
+// nameless one where the file system makes them, so that nothing stays behind however the
+// program ends; else one under a short hidden name of this program's, held (locked) while it is
+// open, put in `name`. Before the first such name in a directory, the program's names there
+// that are more than a day old and held by no one are removed.
+File CreateToPlace(const std::string& directory, std::string* name);
+// A path by which `file`, made by CreateToPlace as `name`, may be opened again while it is open.
+std::string PathToOpen(File file, const std::string& name);
+// How Place went.
+enum class Placed { kPlaced, kExists, kFailed };
+// Closes `file`, made by CreateToPlace (`name` as it gave), and puts it at `to`. A file already
+// at `to` is replaced, its permissions (and owner, where the system lets) given to the new one
+// first, unless `replace` is false: then it stays, and the answer is kExists. A new file gets
+// the permissions that open() gives one. kFailed leaves the reason, and nothing at `name`.
+Placed Place(File file, const std::string& name, const std::string& to, bool replace);
+// After the plug-in failed to write `file`: the system's reason in words, where it can be found
+// (a full file system, a write that fails again); empty when it cannot.
+std::string WhyWritesFail(File file);
+
+// For tests: while set, CreateToPlace and CreateNameless make named files as where the file
+// system has no nameless ones.
+void SimulateNoNamelessFiles(bool none);
 
 // Paths and text are UTF-8 throughout; where standard output or standard error is a Windows
 // console, what the program writes there reaches it as UTF-16, so that every character shows

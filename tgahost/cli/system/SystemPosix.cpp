@@ -1,14 +1,20 @@
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <vector>
 
 #include "tgahost/cli/system/System.h"
@@ -19,6 +25,15 @@ namespace {
 void (*interruptHandler)(Signal) = nullptr;
 volatile std::sig_atomic_t signalled = 0;
 std::atomic<bool> diskFull{false};
+std::atomic<bool> noNamelessFiles{false};
+
+// The program's working files, where they need a name, are ".tgahost-" and a short ending:
+// whatever the output's name, the working file's stays far within 255 bytes.
+constexpr const char* kWorkingPrefix = ".tgahost-";
+constexpr size_t kWorkingEnding = 8;
+constexpr time_t kStaleSeconds = 24 * 60 * 60;
+constexpr size_t kProbeBytes = 1 << 16;
+constexpr int kMostLinks = 40;  // as the system's own limit on a path's symbolic links
 
 extern "C" void OnSignal(int number) {
     signalled = 1;
@@ -30,6 +45,175 @@ bool FullDisk() {
     if (!diskFull.load()) return false;
     errno = ENOSPC;
     return true;
+}
+
+std::string JoinPath(const std::string& directory, const std::string& name) {
+    return directory.empty() || directory.back() == '/' ? directory + name : directory + "/" + name;
+}
+
+// The directory that holds `path`, "." for a bare name.
+std::string ParentOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A name for a working file that no other is likely to have: the process, a count and the
+// clock, as letters and digits.
+std::string WorkingName() {
+    static std::atomic<uint64_t> counter{0};
+    uint64_t seed = uint64_t(getpid()) * 0x9E3779B97F4A7C15ull;
+    seed ^= uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
+    seed ^= ++counter * 0xBF58476D1CE4E5B9ull;
+    seed ^= seed >> 31;
+    static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    std::string name = kWorkingPrefix;
+    for (size_t i = 0; i < kWorkingEnding; ++i, seed /= 36)
+        name += kDigits[seed % 36];
+    return name;
+}
+
+// Removes the working files of this program in `directory` that are more than a day old and
+// that no running program holds: those that a program ended by force left behind. Once for
+// each directory in a run.
+void RemoveStaleWorkingFiles(const std::string& directory) {
+    static std::mutex lock;
+    static std::set<std::string> swept;
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        if (!swept.insert(directory).second) return;
+    }
+    DIR* listing = opendir(directory.c_str());
+    if (listing == nullptr) return;
+    const int directoryFd = dirfd(listing);
+    const time_t now = time(nullptr);
+    while (const dirent* entry = readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name.compare(0, std::strlen(kWorkingPrefix), kWorkingPrefix) != 0) continue;
+        const int fd = openat(directoryFd, entry->d_name,
+                              O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0) continue;
+        struct stat held {};
+        struct stat named {};
+        if (fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && now - held.st_mtime > kStaleSeconds &&
+            flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            fstatat(directoryFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            named.st_dev == held.st_dev && named.st_ino == held.st_ino) {
+            unlinkat(directoryFd, entry->d_name, 0);
+        }
+        close(fd);
+    }
+    closedir(listing);
+}
+
+// A new file under a working name in `directory`, held while it is open.
+int CreateHeld(const std::string& directory, std::string* path) {
+    RemoveStaleWorkingFiles(directory);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string name = JoinPath(directory, WorkingName());
+        // The file gets the permissions that open() gives a new file.
+        int fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return -1;
+        }
+        flock(fd, LOCK_EX | LOCK_NB);
+        *path = name;
+        return fd;
+    }
+    return -1;
+}
+
+// A file in `directory` with no name at all, or -1 with errno EOPNOTSUPP where the file system
+// (or the test) makes none.
+int OpenNameless(const std::string& directory) {
+#ifdef O_TMPFILE
+    if (!noNamelessFiles.load())
+        return open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+#else
+    (void)directory;
+#endif
+    errno = EOPNOTSUPP;
+    return -1;
+}
+
+// Whether a failed OpenNameless means only that the file system makes no nameless files.
+bool NamelessUnsupported(int error) {
+    return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
+}
+
+// The system's name of an open file, through which a nameless one is given a name.
+std::string OpenFilePath(int fd) {
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
+// Gives the new file the permissions, and where it may the owner, of the file it replaces.
+void TakeOver(int fd, const struct stat& old) {
+    struct stat mine {};
+    if (fstat(fd, &mine) == 0 && (mine.st_uid != old.st_uid || mine.st_gid != old.st_gid)) {
+        if (fchown(fd, old.st_uid, old.st_gid) != 0) {
+            // A user may not give a file away, but may give it a group of theirs.
+            int ignored = fchown(fd, mine.st_uid, old.st_gid);
+            (void)ignored;
+        }
+    }
+    fchmod(fd, old.st_mode & 0777);
+}
+
+// Puts the open nameless file at `to`: straight there when nothing is, else under a working name
+// beside it, which then replaces what is there.
+Placed PlaceNameless(int fd, const std::string& to, bool replace) {
+    const std::string self = OpenFilePath(fd);
+    for (;;) {
+        struct stat old {};
+        const bool exists = stat(to.c_str(), &old) == 0;
+        if (exists && !replace) return Placed::kExists;
+        if (!exists) {
+            if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+                return Placed::kPlaced;
+            }
+            if (errno != EEXIST) return Placed::kFailed;
+            // Another file came to `to` meanwhile.
+            if (!replace) return Placed::kExists;
+            continue;
+        }
+        if (S_ISREG(old.st_mode)) TakeOver(fd, old);
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const std::string name = JoinPath(ParentOf(to), WorkingName());
+            if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+                if (errno == EEXIST) continue;
+                return Placed::kFailed;
+            }
+            if (rename(name.c_str(), to.c_str()) == 0) return Placed::kPlaced;
+            const int error = errno;
+            unlink(name.c_str());
+            errno = error;
+            return Placed::kFailed;
+        }
+        errno = EEXIST;
+        return Placed::kFailed;
+    }
+}
+
+// Puts the closed named file `name` at `to`.
+Placed PlaceNamed(const std::string& name, const std::string& to, bool replace) {
+    if (!replace) {
+        // A link fails where a file is, so nothing that came meanwhile is replaced.
+        if (link(name.c_str(), to.c_str()) == 0) {
+            unlink(name.c_str());
+            return Placed::kPlaced;
+        }
+        struct stat old {};
+        if (errno == EEXIST || stat(to.c_str(), &old) == 0) {
+            unlink(name.c_str());
+            return Placed::kExists;
+        }
+    }
+    if (rename(name.c_str(), to.c_str()) == 0) return Placed::kPlaced;
+    const int error = errno;
+    unlink(name.c_str());
+    errno = error;
+    return Placed::kFailed;
 }
 
 }  // namespace
@@ -46,6 +230,10 @@ File OpenToRead(const std::string& path) {
     return open(path.c_str(), O_RDONLY);
 }
 
+File OpenToWrite(const std::string& path) {
+    return open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+}
+
 PathKind KindAt(const std::string& path) {
     struct stat status {};
     if (stat(path.c_str(), &status) != 0) return PathKind::kNothing;
@@ -53,27 +241,115 @@ PathKind KindAt(const std::string& path) {
     return S_ISREG(status.st_mode) ? PathKind::kFile : PathKind::kOther;
 }
 
-File CreateUnique(const std::string& stem, std::string* path) {
-    std::string pattern = stem + "XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    int fd = mkstemp(name.data());
-    if (fd < 0) return kNoFile;
-    *path = name.data();
-    // The file gets the permissions that a file made by open() would have.
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
+File CreateNameless(const std::string& directory) {
+    int fd = OpenNameless(directory);
+    if (fd >= 0 || !NamelessUnsupported(errno)) return fd;
+    std::string name;
+    fd = CreateHeld(directory, &name);
+    if (fd >= 0) unlink(name.c_str());
     return fd;
 }
 
-File CreateNameless(const std::string& directory) {
-    std::string name = directory + "/.tgahost-spool-XXXXXX";
-    std::vector<char> pattern(name.begin(), name.end());
-    pattern.push_back('\0');
-    int fd = mkstemp(pattern.data());
-    if (fd >= 0) unlink(pattern.data());
-    return fd;
+bool IdentityOf(const std::string& path, FileIdentity* identity) {
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0) return false;
+    identity->volume = uint64_t(status.st_dev);
+    identity->index = uint64_t(status.st_ino);
+    return true;
+}
+
+std::string LinkTarget(const std::string& path) {
+    // A device or a pipe is written through its own name (the system's links to an open file,
+    // as /dev/stdout, name no path).
+    struct stat reached {};
+    if (stat(path.c_str(), &reached) == 0 && !S_ISREG(reached.st_mode)) return path;
+    std::string at = path;
+    for (int hop = 0; hop <= kMostLinks; ++hop) {
+        struct stat status {};
+        if (lstat(at.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return at;
+        std::vector<char> target(size_t(status.st_size > 0 ? status.st_size : PATH_MAX) + 1);
+        const ssize_t length = readlink(at.c_str(), target.data(), target.size());
+        if (length < 0) return {};
+        if (size_t(length) >= target.size()) {
+            errno = ENAMETOOLONG;
+            return {};
+        }
+        std::string next(target.data(), size_t(length));
+        // A relative link is read from the directory that holds it.
+        at = (!next.empty() && next.front() == '/') || ParentOf(at) == "."
+                 ? next
+                 : JoinPath(ParentOf(at), next);
+    }
+    errno = ELOOP;
+    return {};
+}
+
+std::string PathToOpen(File file, const std::string& name) {
+    return name.empty() ? OpenFilePath(int(file)) : name;
+}
+
+bool CanWrite(const std::string& path) {
+    return access(path.c_str(), W_OK) == 0;
+}
+
+File CreateToPlace(const std::string& directory, std::string* name) {
+    name->clear();
+    // Working names are left by a program ended by force between link and rename, too.
+    RemoveStaleWorkingFiles(directory);
+    int fd = OpenNameless(directory);
+    // The nameless file gets its name through the system's list of open files.
+    if (fd >= 0 && access(OpenFilePath(fd).c_str(), F_OK) == 0) return fd;
+    if (fd >= 0) {
+        close(fd);
+    } else if (!NamelessUnsupported(errno)) {
+        return kNoFile;
+    }
+    return CreateHeld(directory, name);
+}
+
+Placed Place(File file, const std::string& name, const std::string& to, bool replace) {
+    const int fd = int(file);
+    if (name.empty()) {
+        Placed placed = PlaceNameless(fd, to, replace);
+        const int error = errno;
+        if (close(fd) != 0 && placed == Placed::kPlaced) return Placed::kFailed;
+        errno = error;
+        return placed;
+    }
+    struct stat old {};
+    if (replace && stat(to.c_str(), &old) == 0 && S_ISREG(old.st_mode)) TakeOver(fd, old);
+    if (close(fd) != 0) {
+        const int error = errno;
+        unlink(name.c_str());
+        errno = error;
+        return Placed::kFailed;
+    }
+    return PlaceNamed(name, to, replace);
+}
+
+std::string WhyWritesFail(File file) {
+    const int fd = int(file);
+    struct stat status {};
+    if (fstat(fd, &status) != 0) return {};
+    // A write at the end fails again for the same reason, or stops short on a full disk.
+    std::vector<uint8_t> zeros(kProbeBytes);
+    ssize_t written;
+    do {
+        written = pwrite(fd, zeros.data(), zeros.size(), status.st_size);
+    } while (written < 0 && errno == EINTR);
+    const int error = errno;
+    int ignored = ftruncate(fd, status.st_size);
+    (void)ignored;
+    if (written < 0) return std::strerror(error);
+    struct statvfs volume {};
+    if (size_t(written) < zeros.size() && fstatvfs(fd, &volume) == 0 && volume.f_bavail == 0) {
+        return std::strerror(ENOSPC);
+    }
+    return {};
+}
+
+void SimulateNoNamelessFiles(bool none) {
+    noNamelessFiles = none;
 }
 
 bool Close(File file) {
@@ -137,10 +413,6 @@ FILE* StreamOn(File file, const char* mode) {
 
 FILE* OpenStream(const std::string& path, const char* mode) {
     return std::fopen(path.c_str(), mode);
-}
-
-bool Replace(const std::string& from, const std::string& to) {
-    return rename(from.c_str(), to.c_str()) == 0;
 }
 
 void Remove(const std::string& path) {

@@ -109,10 +109,6 @@ PathKind KindAt(const std::string& path) {
     return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? PathKind::kDirectory : PathKind::kFile;
 }
 
-File CreateUnique(const std::string& stem, std::string* path) {
-    return CreateNew(stem, FILE_SHARE_READ, FILE_ATTRIBUTE_NORMAL, path);
-}
-
 File CreateNameless(const std::string& directory) {
     // Windows removes a file only once it is closed: this one goes when its handle does.
     std::string name;
@@ -186,10 +182,6 @@ FILE* StreamOn(File file, const char* mode) {
 
 FILE* OpenStream(const std::string& path, const char* mode) {
     return _wfopen(Wide(path).c_str(), Wide(mode).c_str());
-}
-
-bool Replace(const std::string& from, const std::string& to) {
-    return MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
 void Remove(const std::string& path) {

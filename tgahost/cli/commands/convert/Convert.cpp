@@ -21,17 +21,20 @@ int RunOne(const ConvertSettings& settings, Job job) {
         job.in = copy->path();
         job.inName = "standard input";
     }
-    std::vector<std::string> losses;
+    JobResult result;
     {
         ProgressBar progress("reading", settings.progress);
         JobContext context{progress, {EncoderThreads(DefaultJobs(settings), 1)}};
         try {
-            losses = RunJob(settings, job, context);
+            result = RunJob(settings, job, context);
         } catch (const std::runtime_error& error) {
             throw std::runtime_error(Named(job, error.what()));
         }
     }
-    for (const std::string& loss : losses)
+    if (result.status == JobStatus::kSkipped) {
+        Warn("tgahost convert: not replacing " + job.out + ": it exists");
+    }
+    for (const std::string& loss : result.losses)
         Warn(Line(job, loss));
     return 0;
 }

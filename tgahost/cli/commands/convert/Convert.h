@@ -40,6 +40,11 @@ struct ConvertSettings {
     std::string bits;         // "24" or "32"; empty: as preset
     std::optional<bool> rle;  // empty: as preset
     bool interactive = false;
+    // What becomes of a file already at an output's place: replaced, unless the user could not
+    // open it for writing (--force replaces it even then); with -n kept, and the output skipped,
+    // whatever --force says.
+    bool noClobber = false;
+    bool force = false;
     std::vector<std::string> given;  // the options given, by the names used
 };
 
@@ -84,6 +89,8 @@ std::string PlanFolder(const ConvertSettings& settings, const std::string& folde
 // each output shared, naming all its inputs; `foldCase` when the output's folder takes names
 // that differ by case alone for one name. `clashing` gets the number of jobs taken out.
 std::vector<std::string> SetApartClashes(std::vector<Job>* jobs, bool foldCase, int* clashing);
+// "IN and OUT are the same file" when OUT is IN by another name (or the same), else nothing.
+std::string SameFileProblem(const Job& job);
 
 // ConvertJob.cpp
 // How a job runs: its progress display, and the threads its PNG encoder may use.
@@ -93,10 +100,15 @@ struct JobContext {
 };
 // The plug-in that every job calls, one thread at a time.
 void UsePlugin(FilterMainProc entry);
-// Runs the job; returns what the output could not hold, in words. Throws std::runtime_error
-// or Cancelled.
-std::vector<std::string> RunJob(const ConvertSettings& settings, const Job& job,
-                                const JobContext& context);
+// What became of a job: converted, with what the output could not hold in words; or skipped,
+// since -n keeps the file that is at its output.
+enum class JobStatus { kConverted, kSkipped };
+struct JobResult {
+    JobStatus status = JobStatus::kConverted;
+    std::vector<std::string> losses;
+};
+// Runs the job. Throws std::runtime_error or Cancelled.
+JobResult RunJob(const ConvertSettings& settings, const Job& job, const JobContext& context);
 
 // ConvertBatch.cpp
 // What a conversion says, with the file it concerns named: "IN: WHAT", unless WHAT names it.
@@ -109,9 +121,10 @@ int EncoderThreads(int jobs, int workers);
 // are said; returns the exit code.
 int RunBatch(const ConvertSettings& settings, const std::vector<Job>& jobs,
              const BatchLeftovers& leftovers = {});
-// The line that ends a batch on a terminal: "3 files converted, 1 failed, 2 passed over in
-// 1.4 s".
-std::string BatchSummary(int converted, int failed, int passedOver, double seconds);
+// The line that ends a batch on a terminal: "3 files converted, 1 failed, 1 skipped (-n), 2
+// passed over in 1.4 s".
+std::string BatchSummary(int converted, int failed, int passedOver, double seconds,
+                         int skipped = 0);
 // The line of a batch stopped by `word` ("cancelled", "terminated"): "cancelled: 3 files
 // finished and kept, the unfinished one removed".
 std::string StoppedSummary(const char* word, int finished, int unfinished, int notStarted);

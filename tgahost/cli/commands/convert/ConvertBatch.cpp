@@ -62,7 +62,8 @@ class Batch {
         bar_.reset();
         const int failed = failed_ + setApart;
         if (Stopped()) {
-            const int notStarted = int(jobs_.size()) - converted_ - failed_ - unfinished_;
+            const int notStarted =
+                int(jobs_.size()) - converted_ - failed_ - skipped_ - unfinished_;
             const char* word = Interrupted() ? StoppedWord() : "cancelled";
             std::fprintf(stderr, "%s\n",
                          StoppedSummary(word, converted_, unfinished_, notStarted).c_str());
@@ -71,11 +72,19 @@ class Batch {
         if (sys::ErrorsGoToTerminal() && !Quiet()) {
             const double seconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            std::fprintf(stderr, "tgahost convert: %s\n",
-                         BatchSummary(converted_, failed, leftovers_.passedOver, seconds).c_str());
-        } else if (failed > 0) {
-            std::fprintf(stderr, "tgahost convert: %d of %zu files failed\n", failed,
-                         jobs_.size() + size_t(setApart));
+            std::fprintf(
+                stderr, "tgahost convert: %s\n",
+                BatchSummary(converted_, failed, leftovers_.passedOver, seconds, skipped_).c_str());
+        } else {
+            if (skipped_ > 0 && !Quiet()) {
+                std::fprintf(stderr,
+                             "tgahost convert: %d of %zu files skipped: their outputs exist\n",
+                             skipped_, jobs_.size() + size_t(setApart));
+            }
+            if (failed > 0) {
+                std::fprintf(stderr, "tgahost convert: %d of %zu files failed\n", failed,
+                             jobs_.size() + size_t(setApart));
+            }
         }
         return failed == 0 ? 0 : kExitFailure;
     }
@@ -93,10 +102,13 @@ class Batch {
             JobContext context{quiet, {encoderThreads_}};
             std::vector<std::string> losses;
             std::string failure;
+            bool skipped = false;  // -n kept the file at its output
             try {
                 // A file from below a folder goes to the same folder below the batch's.
                 MakeDirectories(DirectoryOf(job.out));
-                losses = RunJob(settings_, job, context);
+                JobResult result = RunJob(settings_, job, context);
+                skipped = result.status == JobStatus::kSkipped;
+                losses = std::move(result.losses);
             } catch (const Cancelled&) {
                 if (!Interrupted()) dialogCancelled_ = true;
                 ++unfinished_;
@@ -110,7 +122,9 @@ class Batch {
             }
             std::lock_guard<std::mutex> hold(lock_);
             ++done_;
-            if (failure.empty()) {
+            if (skipped) {
+                ++skipped_;
+            } else if (failure.empty()) {
                 ++converted_;
             } else {
                 ++failed_;
@@ -137,8 +151,9 @@ class Batch {
     std::atomic<int> unfinished_{0};
     std::mutex lock_;
     int64_t done_ = 0;
-    int converted_ = 0;  // under lock_, as failed_ is
+    int converted_ = 0;  // under lock_, as failed_ and skipped_ are
     int failed_ = 0;
+    int skipped_ = 0;
     std::unique_ptr<ProgressBar> bar_;
 };
 
@@ -165,9 +180,10 @@ int RunBatch(const ConvertSettings& settings, const std::vector<Job>& jobs,
     return Batch(settings, jobs, leftovers).Run();
 }
 
-std::string BatchSummary(int converted, int failed, int passedOver, double seconds) {
+std::string BatchSummary(int converted, int failed, int passedOver, double seconds, int skipped) {
     std::string line = Count(converted, "file converted", "files converted");
     if (failed > 0) line += ", " + std::to_string(failed) + " failed";
+    if (skipped > 0) line += ", " + std::to_string(skipped) + " skipped (-n)";
     if (passedOver > 0) line += ", " + std::to_string(passedOver) + " passed over";
     char time[64];
     if (seconds < 60) {

@@ -43,12 +43,13 @@ constexpr const char* kMapAlphaLost =
     "holds red, green and blue only";
 
 // A TGA file out through the reader into a picture file. Returns what could not be carried.
-std::vector<std::string> Export(const Job& job, const JobContext& context) {
+JobResult Export(const ConvertSettings& settings, const Job& job, const JobContext& context) {
     CheckTgaInput(job.in);
     InputFile in(job.in);
-    std::vector<std::string> losses;
+    JobResult done;
+    std::vector<std::string>& losses = done.losses;
     if (LookAtTga(in.file()).mapAlpha) losses.push_back(kMapAlphaLost);
-    OutputFile out(job.out);
+    OutputFile out(job.out, !settings.noClobber);
     std::unique_ptr<ImageSink> sink =
         job.outKind->sink(job.outKind->kind, out, context.progress, context.sink);
     Host host(SerialEntry);
@@ -63,9 +64,9 @@ std::vector<std::string> Export(const Job& job, const JobContext& context) {
     if (sink->failed()) throw std::runtime_error(sink->failure());
     CheckTgaRead(result, job.in, in.file());
     sink->Finish();
-    out.Commit();
+    if (!out.Commit()) return {JobStatus::kSkipped, {}};
     losses.insert(losses.end(), sink->losses().begin(), sink->losses().end());
-    return losses;
+    return done;
 }
 
 // The host's options step before a save: the plug-in's dialog, answered by the choices on the
@@ -108,9 +109,8 @@ void PrepareSave(Host& host, Document& document, const ConvertSettings& settings
 
 // Any picture in through the writer into a TGA file. A TGA source is read first, which leaves
 // its info record in the options handle for the save, as the host keeps it with a document.
-std::vector<std::string> Save(const ConvertSettings& settings, const Job& job,
-                              const JobContext& context) {
-    OutputFile out(job.out);
+JobResult Save(const ConvertSettings& settings, const Job& job, const JobContext& context) {
+    OutputFile out(job.out, !settings.noClobber);
     ProgressBar& progress = context.progress;
     progress.SetLabel(job.inKind->plugin ? "reading" : "saving");
     Host host(SerialEntry);
@@ -118,7 +118,8 @@ std::vector<std::string> Save(const ConvertSettings& settings, const Job& job,
     std::unique_ptr<SpoolSink> spool;
     std::unique_ptr<ImageSource> source;
     std::optional<bool> sourceRle;
-    std::vector<std::string> losses;
+    JobResult done;
+    std::vector<std::string>& losses = done.losses;
     if (job.inKind->plugin) {
         CheckTgaInput(job.in);
         InputFile in(job.in);
@@ -152,9 +153,17 @@ std::vector<std::string> Save(const ConvertSettings& settings, const Job& job,
     EndSession(host, document);
     if (Interrupted()) throw Cancelled{};
     if (source->failed()) throw std::runtime_error(source->failure());
+    if (result == kErrIo) {
+        // The plug-in's code says only that a write failed; the system may say why.
+        const std::string why = out.WhyWritesFail();
+        if (!why.empty()) {
+            throw std::runtime_error("cannot write " + out.writtenName() + ": " + why + " (" +
+                                     std::to_string(result) + ")");
+        }
+    }
     CheckResult(result, "cannot save " + out.path());
-    out.Commit();
-    return losses;
+    if (!out.Commit()) return {JobStatus::kSkipped, {}};
+    return done;
 }
 
 }  // namespace
@@ -163,10 +172,14 @@ void UsePlugin(FilterMainProc entry) {
     pluginEntry = entry;
 }
 
-std::vector<std::string> RunJob(const ConvertSettings& settings, const Job& job,
-                                const JobContext& context) {
+JobResult RunJob(const ConvertSettings& settings, const Job& job, const JobContext& context) {
+    // What is at the output is settled before anything is read.
+    const std::string sameFile = SameFileProblem(job);
+    if (!sameFile.empty()) throw std::runtime_error(sameFile);
+    if (OutputIsKept(job.out, !settings.noClobber, settings.force))
+        return {JobStatus::kSkipped, {}};
     if (job.outKind->plugin) return Save(settings, job, context);
-    return Export(job, context);
+    return Export(settings, job, context);
 }
 
 }  // namespace tgahost::cli

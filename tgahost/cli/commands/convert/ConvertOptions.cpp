@@ -34,7 +34,9 @@ constexpr const char* kUsageSave =
     "alpha) is said once on stderr, and the conversion goes on.\n"
     "\n"
     "OUT appears only when it is complete; Ctrl-C (exit code 130) or SIGTERM (143) stops the\n"
-    "work and leaves nothing behind.\n"
+    "work and leaves nothing behind. An existing OUT is replaced and keeps its permissions (a\n"
+    "symbolic link stays one: its target is replaced), unless it is read-only to you (give\n"
+    "--force) or -n keeps it; IN and OUT may not be one file.\n"
     "In a batch, a file that fails is named and the others are still converted; the exit code\n"
     "is then 1. With -r a folder among the files is walked in the order of names: each file\n"
     "below it, hidden ones too, whose extension names a kind that converts to KIND (or every\n"
@@ -133,6 +135,16 @@ const ConvertOption kConvertOptions[] = {
     {"--interactive", nullptr, nullptr, "answer the dialog at the terminal",
      [](ConvertSettings& settings, const std::string&) {
          settings.interactive = true;
+         return std::string();
+     }},
+    {"--no-clobber", "-n", nullptr, "never replace an existing output: skip it (wins over --force)",
+     [](ConvertSettings& settings, const std::string&) {
+         settings.noClobber = true;
+         return std::string();
+     }},
+    {"--force", nullptr, nullptr, "replace an existing output even where it is read-only",
+     [](ConvertSettings& settings, const std::string&) {
+         settings.force = true;
          return std::string();
      }},
 };

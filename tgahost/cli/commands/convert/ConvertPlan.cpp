@@ -1,5 +1,6 @@
 // The plan of tgahost convert: which file becomes which, the kind of each by its name or by
-// --from and --to, and whether the table of kinds lets it be read and written so.
+// --from and --to, whether the table of kinds lets it be read and written so, and whether an
+// output is its own input.
 #include <map>
 
 #include "tgahost/cli/commands/convert/Convert.h"
@@ -48,6 +49,13 @@ std::string CheckJob(const Job& job, const std::vector<KindFacts>& kinds) {
 
 }  // namespace
 
+std::string SameFileProblem(const Job& job) {
+    if (IsStandardStream(job.in) || IsStandardStream(job.out)) return {};
+    sys::FileIdentity in, out;
+    if (!sys::IdentityOf(job.in, &in) || !sys::IdentityOf(job.out, &out) || !(in == out)) return {};
+    return job.inName + " and " + job.out + " are the same file";
+}
+
 std::string PlanJobs(const ConvertSettings& settings, std::vector<Job>* jobs,
                      BatchLeftovers* leftovers) {
     const std::vector<KindFacts>& kinds = *settings.kinds;
@@ -62,6 +70,7 @@ std::string PlanJobs(const ConvertSettings& settings, std::vector<Job>* jobs,
         std::string problem = KindOf(job.in, settings.from, false, kinds, &job.inKind);
         if (problem.empty()) problem = KindOf(job.out, settings.to, true, kinds, &job.outKind);
         if (problem.empty()) problem = CheckJob(job, kinds);
+        if (problem.empty()) problem = SameFileProblem(job);
         if (!problem.empty()) return problem;
         jobs->push_back(job);
         return {};
