@@ -11,14 +11,12 @@
 #include <memory>
 #include <vector>
 
+#include "fuzz/rle/RleRule.h"
 #include "plugin/format/tga/write/EncodeRleRow.h"
 
 namespace {
 
 constexpr int32_t kPixelSizes[] = {3, 4, 1, 2};
-constexpr int32_t kLongestRun = 120;
-constexpr int32_t kLongestPacket = 128;
-constexpr int32_t kSlackPixelsPerByte = 127;
 
 [[noreturn]] void Fault(const char* what, int32_t count, int32_t bpp) {
     std::fprintf(stderr, "rle: %s (%d pixels of %d bytes)\n", what, count, bpp);
@@ -48,36 +46,6 @@ std::vector<uint8_t> Decode(const uint8_t* packets, int32_t length, int32_t coun
     return row;
 }
 
-// The encoding rule in its plainest form, one pixel compared at a time.
-std::vector<uint8_t> Reference(const uint8_t* in, int32_t count, int32_t bpp) {
-    std::vector<uint8_t> out;
-    const size_t rowBytes = size_t(count) * size_t(bpp);
-    size_t current = 0;  // byte offset of the current pixel
-    for (int32_t done = 0; done < count;) {
-        int32_t n = 1;
-        // A pixel joins the run only when it begins before the row's last byte.
-        while (n < kLongestRun && current + bpp < rowBytes - 1 &&
-               std::memcmp(in + current + bpp, in + current, size_t(bpp)) == 0) {
-            current += bpp;
-            ++n;
-        }
-        out.push_back(n == 1 ? 0 : uint8_t(n + 127));
-        out.insert(out.end(), in + current, in + current + bpp);
-        done += n;
-        current += bpp;
-    }
-    if (int64_t(out.size()) <= int64_t(count) * bpp + count / kSlackPixelsPerByte) return out;
-    out.clear();
-    for (int32_t left = count, at = 0; left > 0;) {
-        const int32_t pixels = left > kLongestPacket ? kLongestPacket : left;
-        out.push_back(uint8_t(pixels - 1));
-        out.insert(out.end(), in + size_t(at) * bpp, in + size_t(at + pixels) * bpp);
-        at += pixels;
-        left -= pixels;
-    }
-    return out;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -102,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (decoded.size() != rowBytes || std::memcmp(decoded.data(), row.get(), rowBytes) != 0) {
         Fault("the packets do not decode to the row", count, bpp);
     }
-    const std::vector<uint8_t> expected = Reference(row.get(), count, bpp);
+    const std::vector<uint8_t> expected = tgafuzz::RlePacketsByRule(row.get(), count, bpp);
     if (expected.size() != size_t(length) ||
         std::memcmp(expected.data(), out.get(), expected.size()) != 0) {
         Fault("packets other than the rule's", count, bpp);
