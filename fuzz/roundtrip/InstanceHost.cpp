@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "tgahost/kit/Selectors.h"
+#include "tgahost/kit/TgaFile.h"
 
 // The entry point and the types it and the suites are declared with, by name only: the host
 // shares no header with the plug-in, yet calls through exactly the plug-in's function types.
@@ -38,14 +39,14 @@ namespace {
 
 InstanceHost* activeHost = nullptr;
 
-constexpr int32_t kLargestSide = 30000;
+constexpr int32_t kLargestSide = tgahost::kTgaLargestDimension;
 constexpr int32_t kMaxChannels = 4;
 // The instance's own block is the one handle not bounded by the image or the file.
 constexpr int64_t kLargestGlobals = 4096;
 // A read's buffers: rows of about 64 KiB or one row, a read buffer of up to 128 KiB, a carry
 // buffer of one packet of 127 pixels of up to 4 bytes and one file row.
-constexpr int64_t kLargestReadBuffer = 0x20000;
-constexpr int64_t kCarryPacketBytes = 127 * 4;
+constexpr int64_t kLargestReadBuffer = tgahost::reader::kReadBufferSize;
+constexpr int64_t kCarryPacketBytes = tgahost::reader::kCarryPacketBytes;
 // A save's handles: the row, and twice the row for its packets.
 constexpr int64_t kLargestSaveBytesPerPixel = 2 * kMaxChannels;
 constexpr uint8_t kLockFlag = 1;
