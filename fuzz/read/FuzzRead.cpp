@@ -139,21 +139,10 @@ void CheckDescription(ReadHost& host) {
 void TakeChunk(ReadHost& host, std::vector<bool>* delivered, ReadOutcome* outcome) {
     const tgahost::ParamBlock& block = host.block();
     const auto* pixels = block.GetPointer<const uint8_t>(field::pixels);
-    const int64_t rows = block.GetSigned(field::rows);
-    const int64_t columns = block.GetSigned(field::columns);
-    const int64_t top = block.GetSigned(field::areaTop);
-    const int64_t bottom = block.GetSigned(field::areaBottom);
-    const int64_t left = block.GetSigned(field::areaLeft);
-    const int64_t right = block.GetSigned(field::areaRight);
-    if (top < 0 || top >= bottom || bottom > rows || left < 0 || left >= right || right > columns) {
-        Fault("a chunk of rows %lld to %lld, columns %lld to %lld in an image of %lld x %lld",
-              static_cast<long long>(top), static_cast<long long>(bottom),
-              static_cast<long long>(left), static_cast<long long>(right),
-              static_cast<long long>(columns), static_cast<long long>(rows));
-    }
-    const int64_t stride = block.GetSigned(field::rowStride);
-    const int64_t rowBytes = (right - left) * block.GetSigned(field::pixelStride);
-    if (!host.InsideBuffer(pixels, size_t((bottom - top - 1) * stride + rowBytes))) {
+    const fuzzcheck::Chunk chunk = fuzzcheck::TakeChunkArea(block);
+    const int64_t top = chunk.top, bottom = chunk.bottom, stride = chunk.stride;
+    const int64_t rowBytes = chunk.rowBytes();
+    if (!host.InsideBuffer(pixels, size_t(chunk.span()))) {
         Fault("a chunk of %lld rows of %lld bytes that no buffer holds",
               static_cast<long long>(bottom - top), static_cast<long long>(stride));
     }

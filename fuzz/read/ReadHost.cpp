@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,29 +11,10 @@
 #include "platform/os/MovableMemory.h"
 #include "tgahost/kit/TgaFile.h"
 
-// The entry point and the types it and the suites are declared with, by name only: the host
-// shares no header with the plug-in, yet calls through exactly the plug-in's function types.
-namespace tga {
-struct HostFormatRecord;
-struct HostBufferRecord;
-}  // namespace tga
-extern "C" int FilterMain(int16_t selector, tga::HostFormatRecord* record, intptr_t* dataSlot,
-                          int16_t* resultSlot);
-
 namespace tgafuzz {
 
 using tgahost::ParamBlock;
 namespace field = tgahost::field;
-
-void Fault(const char* format, ...) {
-    std::va_list arguments;
-    va_start(arguments, format);
-    std::fputs("fuzz host: ", stderr);
-    std::vfprintf(stderr, format, arguments);
-    std::fputc('\n', stderr);
-    va_end(arguments);
-    std::abort();
-}
 
 namespace {
 
