@@ -4,38 +4,51 @@
 #
 #   scripts/fuzz.sh [TARGET] [SECONDS]
 #
-# TARGET is read, layout, proplist, rle, roundtrip, sequence or all (the default); each runs SECONDS (default 60) on
-# one core, all of them side by side, at most FUZZ_JOBS (default 4) at a time. Each starts from
-# its starting inputs: the samples the build makes, the committed inputs in fuzz/TARGET/inputs,
-# the layout script, the plug-in's property list, and the shared corpus when it is there (read
-# in place). The inputs the fuzzer keeps stay in build/fuzz/corpus/TARGET for the next run.
-# Prints per target how many inputs ran in how long and what was found. An input that makes a
-# target fail is saved in fuzz/TARGET/regressions/ (describe it in NOTES.md there), and the
-# script then exits 1.
+# TARGET is one of the targets that fuzz/CMakeLists.txt lists, or all (the default); each runs
+# SECONDS (default 60) on one core, as many side by side as the job count allows:
+# CMAKE_BUILD_PARALLEL_LEVEL when set, otherwise the number of cores, which the build uses too.
+# Each starts from its starting inputs, which the build gathers in build/fuzz/fuzz/seeds/TARGET
+# (the samples it makes, the committed inputs in fuzz/TARGET/inputs, the layout script, the
+# plug-in's property list), and the reader also from the shared corpus when it is there (read in
+# place). The inputs the fuzzer keeps stay in build/fuzz/corpus/TARGET for the next run. Prints
+# per target how many inputs ran in how long and what was found. An input that makes a target
+# fail is saved in fuzz/TARGET/regressions/ (describe it in NOTES.md there), and the script then
+# exits 1.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-all_targets=(read layout proplist rle roundtrip sequence)
 target=${1:-all}
 seconds=${2:-60}
-jobs=${FUZZ_JOBS:-4}
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+
+bash scripts/setup.sh
+build=build/fuzz
+cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DTGA_FUZZ=ON -DTGA_FUZZ_ENGINE= -DTGA_BUILD_TESTS=OFF >/dev/null
+
+# The targets, one line each: name, longest input, starting inputs, shared corpus, dictionary.
+declare -A max_len dict seeds shared
+all_targets=()
+while IFS=$'\t' read -r name length gathered corpus_too dictionary; do
+    all_targets+=("$name")
+    max_len[$name]=$length
+    dict[$name]=$dictionary
+    seeds[$name]=$gathered
+    shared[$name]=$corpus_too
+done <"$build/fuzz/targets.tsv"
 if [ "$target" = all ]; then
     targets=("${all_targets[@]}")
 elif [[ " ${all_targets[*]} " == *" $target "* ]]; then
     targets=("$target")
 else
-    echo "usage: scripts/fuzz.sh [read|layout|proplist|rle|roundtrip|sequence|all] [SECONDS]" >&2
+    echo "usage: scripts/fuzz.sh [$(
+        IFS='|'
+        echo "${all_targets[*]}"
+    )|all] [SECONDS]" >&2
     exit 2
 fi
 
-bash scripts/setup.sh
-build=build/fuzz
-cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DTGA_FUZZ=ON -DTGA_BUILD_TESTS=OFF >/dev/null
-programs=()
-for t in "${all_targets[@]}"; do programs+=("fuzz_$t"); done
-cmake --build "$build" --target "${programs[@]}" fuzz_write_property_list samples -- -j8 |
-    { grep -E 'warning|error' || true; }
+cmake --build "$build" --target fuzz_all -- -j"$jobs" | { grep -E 'warning|error' || true; }
 test "${PIPESTATUS[0]}" -eq 0
 
 # The shared corpus sits beside the checkout, or a level higher beside a worktree's.
@@ -46,26 +59,10 @@ for candidate in ../shared/corpus ../../shared/corpus; do
         break
     fi
 done
-mkdir -p "$build/inputs/proplist"
-"$build/bin/fuzz_write_property_list" "$build/inputs/proplist/targa_format.pipl"
 
 starting_inputs() {
-    case "$1" in
-        read) echo "$build/tga-samples fuzz/read/inputs ${corpus}" ;;
-        layout) echo "plugin/format/tga/resources" ;;
-        proplist) echo "$build/inputs/proplist" ;;
-        rle) echo "fuzz/rle/inputs $build/tga-samples" ;;
-        roundtrip) echo "fuzz/roundtrip/inputs" ;;
-        sequence) echo "fuzz/sequence/inputs" ;;
-    esac
-}
-
-# Inputs no longer than this: long enough for many rows and packets, short enough to be quick.
-max_length() {
-    case "$1" in
-        read) echo 65536 ;;
-        *) echo 4096 ;;
-    esac
+    echo "${seeds[$1]}"
+    if [ "${shared[$1]}" = 1 ] && [ -n "$corpus" ]; then echo "$corpus"; fi
 }
 
 # One target for the given time. A failure ends a fuzzer's run; the target is started again for
@@ -73,17 +70,18 @@ max_length() {
 # inputs run and the seconds taken in build/fuzz/logs/TARGET.summary.
 restarts=5
 run_target() {
-    local t=$1 left=$seconds runs=0 units=0 began now dict=""
+    local t=$1 left=$seconds runs=0 units=0 began now dictionary=""
     mkdir -p "$build/corpus/$t" "$build/artifacts/$t" "$build/logs"
     rm -f "$build/artifacts/$t"/* "$build/logs/$t".*
-    [ -f "fuzz/$t/$t.dict" ] && dict="-dict=fuzz/$t/$t.dict"
+    [ -n "${dict[$t]}" ] && dictionary="-dict=${dict[$t]}"
     began=$(date +%s)
     while [ "$left" -gt 0 ] && [ "$runs" -le "$restarts" ]; do
         local log=$build/logs/$t.$runs.log
         # shellcheck disable=SC2046,SC2086 # the folders are ours, without blanks
         ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
             "$build/bin/fuzz_$t" -max_total_time="$left" -timeout=10 -rss_limit_mb=2048 \
-            -max_len="$(max_length "$t")" -print_final_stats=1 -artifact_prefix="$build/artifacts/$t/" $dict \
+            -max_len="${max_len[$t]}" -print_final_stats=1 -artifact_prefix="$build/artifacts/$t/" \
+            $dictionary \
             "$build/corpus/$t" $(starting_inputs "$t") >"$log" 2>&1 && status=0 || status=$?
         units=$((units + $(grep -oE 'number_of_executed_units: [0-9]+' "$log" |
             grep -oE '[0-9]+$' || echo 0)))
@@ -95,6 +93,7 @@ run_target() {
     echo "$units $(($(date +%s) - began))" >"$build/logs/$t.summary"
 }
 
+echo "fuzzing ${targets[*]}: $seconds s each, $jobs at a time"
 started=$(date +%s)
 running=0
 for t in "${targets[@]}"; do

@@ -174,7 +174,8 @@ cmake -S "$root/source" -B "$root/build" -G Ninja \
     -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
     -DSKIP_INSTALL_PROGRAMS=ON -DSKIP_INSTALL_FILES=ON >"$root/configure.log" 2>&1 ||
     { cat "$root/configure.log" >&2; fail "libpng $version did not configure for MinGW"; }
-cmake --build "$root/build" -j"$(($(nproc) < 8 ? $(nproc) : 8))" >"$root/build.log" 2>&1 ||
+cmake --build "$root/build" -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(($(nproc) < 8 ? $(nproc) : 8))}" \
+    >"$root/build.log" 2>&1 ||
     { cat "$root/build.log" >&2; fail "libpng $version did not build for MinGW"; }
 cmake --install "$root/build" >"$root/install.log" 2>&1 ||
     { cat "$root/install.log" >&2; fail "libpng $version did not install"; }

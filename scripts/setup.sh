@@ -4,7 +4,7 @@
 set -euo pipefail
 
 # clang and its run-time libraries (libclang_rt.fuzzer among them) build the fuzz targets.
-packages=(cmake ninja-build g++ libgtest-dev binutils imagemagick python3-pil netpbm libstb-dev binutils-mingw-w64-x86-64 libpng-dev clang libclang-rt-14-dev)
+packages=(cmake ninja-build g++ libgtest-dev binutils imagemagick python3-pil netpbm libstb-dev binutils-mingw-w64-x86-64 libpng-dev clang libclang-rt-14-dev zip unzip)
 # "setup.sh windows": the cross compiler for the Windows DLL and program, GoogleTest's sources
 # to build for it, Wine to run its tests, and zlib for it; then libpng, which Debian does not
 # package for the cross compiler, built from Debian's source package (scripts/mingw-libpng.sh,

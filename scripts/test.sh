@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
 # All tests: the normal build, then again under AddressSanitizer and UndefinedBehaviorSanitizer
-# (both replay the fuzz targets' regression files), then each fuzz target for 20 seconds, then
-# the Windows DLL, cross-built, with the whole suite run under Wine and tgahost.exe checked
-# against the Linux tgahost.
+# (both replay the fuzz targets' regression files), then each fuzz target for 20 seconds and
+# their build as a fuzzing service makes it, then the Windows DLL, cross-built, with the whole
+# suite run under Wine and tgahost.exe checked against the Linux tgahost.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+# ctest runs CMAKE_BUILD_PARALLEL_LEVEL tests at once when that is set, otherwise one a core, as
+# the builds of scripts/build.sh and scripts/fuzz.sh do.
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 
 # Prints ctest's summary, or everything it said when a test failed.
 run_tests() {
     local log
     log=$(mktemp)
-    if ! ctest --preset "$1" -j"$(nproc)" --output-on-failure >"$log" 2>&1; then
+    if ! ctest --preset "$1" -j"$jobs" --output-on-failure >"$log" 2>&1; then
         cat "$log"
         rm -f "$log"
         return 1
@@ -143,6 +147,63 @@ PY
     echo "tgahost.exe's progress bar under Wine: drawn and cleared without escapes"
 }
 
+# fuzz/build.sh as an OSS-Fuzz or ClusterFuzzLite runner calls it for an AddressSanitizer build
+# with libFuzzer: the script copied to $SRC/build.sh and run in the project's folder, with the
+# runner's variables. OUT must then hold each target that fuzz/CMakeLists.txt lists, its
+# seed corpus, its options and its dictionary where it has one; and the reader's target, run
+# from OUT with the build moved away, must take its unzipped seeds and fuzz on. The build stays
+# in build/fuzz-service/work for the next run.
+check_fuzz_service_build() {
+    local service=$PWD/build/fuzz-service out log name listed=0 missing=() seeds
+    out=$(mktemp -d)
+    log=$service/build.log
+    mkdir -p "$service/src" "$service/work"
+    cp fuzz/build.sh "$service/src/build.sh"
+    local flags="-O1 -fno-omit-frame-pointer -gline-tables-only -fsanitize=address"
+    flags+=" -fsanitize-address-use-after-scope -fsanitize=fuzzer-no-link"
+    if ! (env CC=clang CXX=clang++ CFLAGS="$flags" CXXFLAGS="$flags" \
+        LIB_FUZZING_ENGINE=-fsanitize=fuzzer FUZZING_ENGINE=libfuzzer SANITIZER=address \
+        ARCHITECTURE=x86_64 SRC="$service/src" WORK="$service/work" OUT="$out" \
+        bash -eu "$service/src/build.sh") >"$log" 2>&1; then
+        cat "$log"
+        echo "fuzz/build.sh failed (log: $log)"
+        rm -rf "$out"
+        return 1
+    fi
+    while IFS=$'\t' read -r name _; do
+        listed=$((listed + 1))
+        for file in "fuzz_$name" "fuzz_${name}_seed_corpus.zip" "fuzz_$name.options"; do
+            [ -s "$out/$file" ] || missing+=("$file")
+        done
+        if [ -f "fuzz/$name/$name.dict" ]; then
+            cmp -s "fuzz/$name/$name.dict" "$out/fuzz_$name.dict" || missing+=("fuzz_$name.dict")
+        fi
+    done <"$service/work/targa-fuzz/fuzz/targets.tsv"
+    if [ "$listed" -eq 0 ] || [ ${#missing[@]} -gt 0 ]; then
+        echo "fuzz/build.sh: $listed targets listed; missing or wrong in OUT: ${missing[*]}"
+        rm -rf "$out"
+        return 1
+    fi
+    seeds=$(mktemp -d)
+    unzip -q "$out/fuzz_read_seed_corpus.zip" -d "$seeds"
+    local count runs=3000 status=0
+    count=$(find "$seeds" -type f | wc -l)
+    mv "$service/work/targa-fuzz" "$service/work/targa-fuzz.away"
+    "$out/fuzz_read" -runs=$runs -dict="$out/fuzz_read.dict" \
+        -max_len="$(sed -n 's/^max_len = //p' "$out/fuzz_read.options")" "$seeds" \
+        >"$service/run.log" 2>&1 || status=$?
+    mv "$service/work/targa-fuzz.away" "$service/work/targa-fuzz"
+    rm -rf "$out" "$seeds"
+    if [ "$status" -ne 0 ] || ! grep -q "seed corpus: files: $count " "$service/run.log" ||
+        ! grep -q "^Done $runs runs" "$service/run.log"; then
+        cat "$service/run.log"
+        echo "fuzz_read from OUT did not take its $count seeds and run $runs inputs"
+        return 1
+    fi
+    echo "fuzz/build.sh: $listed targets in OUT; fuzz_read from OUT ran its $count seeds and" \
+        "$runs inputs in all"
+}
+
 # tgahost.exe under Wine with a wildcard, which the shells of Windows leave to the program, and a
 # name outside the ANSI code page: "convert --to png -o out *.tga" given the "*.tga" itself must
 # write every PNG under its own name (a .TGA too, as Windows matches without regard to case) with
@@ -217,6 +278,9 @@ done
 
 echo "== fuzz targets, 20 s each"
 bash scripts/fuzz.sh all 20
+
+echo "== fuzz targets as a fuzzing service builds them"
+check_fuzz_service_build
 
 echo "== windows build, tests under Wine"
 started=$(date +%s)

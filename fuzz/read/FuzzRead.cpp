@@ -7,26 +7,38 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "fuzz/read/ReadHost.h"
 #include "tgahost/kit/ResultCodes.h"
 #include "tgahost/kit/Selectors.h"
+#include "tgahost/kit/TgaFile.h"
 
 namespace {
 
 using namespace tgafuzz;
 namespace field = tgahost::field;
 
-constexpr int kLargestSide = 30000;
-constexpr size_t kRecordSize = 54;  // the info record, its RLE choice at offset 52
-constexpr size_t kRecordRle = 52;
 constexpr int kMaxChannels = 4;
-constexpr uint64_t kHashStart = 0xcbf29ce484222325;  // FNV-1a
+constexpr uint64_t kHashStart = 0xcbf29ce484222325;  // FNV-1a's, taken a word at a time
 constexpr uint64_t kHashStep = 0x100000001b3;
 
+// The rows' hash is the target's bookkeeping, not the plug-in's code, and it runs over every byte
+// delivered: a byte at a time and under the coverage instrumentation, whose callback on its loop
+// test took half of an input's time. Kept out of line, since a copy inlined into its callers would
+// be instrumented. Each step is one-to-one in the word taken, so one word changed changes it.
+#if defined(__clang__)
+__attribute__((noinline, no_sanitize("coverage")))
+#endif
 void Hash(uint64_t* hash, const uint8_t* bytes, size_t count) {
-    for (size_t i = 0; i < count; ++i)
+    size_t i = 0;
+    for (; count - i >= sizeof(uint64_t); i += sizeof(uint64_t)) {
+        uint64_t word;
+        std::memcpy(&word, bytes + i, sizeof word);
+        *hash = (*hash ^ word) * kHashStep;
+    }
+    for (; i < count; ++i)
         *hash = (*hash ^ bytes[i]) * kHashStep;
 }
 
@@ -71,7 +83,8 @@ void CheckDescription(ReadHost& host) {
     }
     const int64_t rows = block.GetSigned(field::rows);
     const int64_t columns = block.GetSigned(field::columns);
-    if (rows < 1 || rows > kLargestSide || columns < 1 || columns > kLargestSide) {
+    if (rows < 1 || rows > tgahost::kTgaLargestDimension || columns < 1 ||
+        columns > tgahost::kTgaLargestDimension) {
         Fault("an image of %lld x %lld", static_cast<long long>(columns),
               static_cast<long long>(rows));
     }
@@ -126,21 +139,10 @@ void CheckDescription(ReadHost& host) {
 void TakeChunk(ReadHost& host, std::vector<bool>* delivered, ReadOutcome* outcome) {
     const tgahost::ParamBlock& block = host.block();
     const auto* pixels = block.GetPointer<const uint8_t>(field::pixels);
-    const int64_t rows = block.GetSigned(field::rows);
-    const int64_t columns = block.GetSigned(field::columns);
-    const int64_t top = block.GetSigned(field::areaTop);
-    const int64_t bottom = block.GetSigned(field::areaBottom);
-    const int64_t left = block.GetSigned(field::areaLeft);
-    const int64_t right = block.GetSigned(field::areaRight);
-    if (top < 0 || top >= bottom || bottom > rows || left < 0 || left >= right || right > columns) {
-        Fault("a chunk of rows %lld to %lld, columns %lld to %lld in an image of %lld x %lld",
-              static_cast<long long>(top), static_cast<long long>(bottom),
-              static_cast<long long>(left), static_cast<long long>(right),
-              static_cast<long long>(columns), static_cast<long long>(rows));
-    }
-    const int64_t stride = block.GetSigned(field::rowStride);
-    const int64_t rowBytes = (right - left) * block.GetSigned(field::pixelStride);
-    if (!host.InsideBuffer(pixels, size_t((bottom - top - 1) * stride + rowBytes))) {
+    const fuzzcheck::Chunk chunk = fuzzcheck::TakeChunkArea(block);
+    const int64_t top = chunk.top, bottom = chunk.bottom, stride = chunk.stride;
+    const int64_t rowBytes = chunk.rowBytes();
+    if (!host.InsideBuffer(pixels, size_t(chunk.span()))) {
         Fault("a chunk of %lld rows of %lld bytes that no buffer holds",
               static_cast<long long>(bottom - top), static_cast<long long>(stride));
     }
@@ -172,12 +174,13 @@ void CheckChoiceKept(ReadHost& host, bool handleRefused) {
     }
     void** options = host.block().GetPointer<void*>(field::optionsHandle);
     if (options == nullptr) Fault("the info record the host gave is gone");
-    if (host.SizeOfHandle(options, "the options handle") < kRecordSize) {
+    if (host.SizeOfHandle(options, "the options handle") < tgahost::info_record::kSize) {
         Fault("an info record of %zu bytes", host.SizeOfHandle(options, "the options handle"));
     }
     const auto* record = static_cast<const uint8_t*>(*options);
-    if (record[kRecordRle] != setup.recordBytes[2]) {
-        Fault("the RLE choice %u became %u in a read", setup.recordBytes[2], record[kRecordRle]);
+    const uint8_t rle = record[tgahost::info_record::kRleCompression];
+    if (rle != setup.recordBytes[2]) {
+        Fault("the RLE choice %u became %u in a read", setup.recordBytes[2], rle);
     }
 }
 

@@ -4,55 +4,31 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/os/MovableMemory.h"
-
-// The entry point and the types it and the suites are declared with, by name only: the host
-// shares no header with the plug-in, yet calls through exactly the plug-in's function types.
-namespace tga {
-struct HostFormatRecord;
-struct HostBufferRecord;
-}  // namespace tga
-extern "C" int FilterMain(int16_t selector, tga::HostFormatRecord* record, intptr_t* dataSlot,
-                          int16_t* resultSlot);
+#include "tgahost/kit/TgaFile.h"
 
 namespace tgafuzz {
 
 using tgahost::ParamBlock;
 namespace field = tgahost::field;
 
-void Fault(const char* format, ...) {
-    std::va_list arguments;
-    va_start(arguments, format);
-    std::fputs("fuzz host: ", stderr);
-    std::vfprintf(stderr, format, arguments);
-    std::fputc('\n', stderr);
-    va_end(arguments);
-    std::abort();
-}
-
 namespace {
 
 ReadHost* activeHost = nullptr;
 
-// Sizes by which the reader's working buffers are built: rows of about 64 KiB, a read buffer of
-// up to 128 KiB, a carry buffer of one packet of 127 pixels of up to 4 bytes and one file row.
-constexpr int64_t kChunkTarget = 0x10000;
-constexpr int64_t kReadBufferSize = 0x20000;
-constexpr int64_t kCarryPacketBytes = 127 * 4;
+namespace reader = tgahost::reader;
+namespace info_record = tgahost::info_record;
+namespace old_info_record = tgahost::old_info_record;
+
 // The instance's own block is the one handle not bounded by the file.
 constexpr int32_t kLargestGlobals = 4096;
-// Handles that the read makes for itself: the 54-byte info record (60 in its old layout).
-constexpr int32_t kLargestRecord = 60;
-constexpr int32_t kOldRecordSize = 60;
-constexpr int32_t kCurrentRecordSize = 54;
+// Handles that the read makes for itself hold an info record, of either layout.
+constexpr int32_t kLargestRecord = int32_t(std::max(info_record::kSize, old_info_record::kSize));
 constexpr uint8_t kLockFlag = 1;
-constexpr size_t kHeaderSize = 18;
-constexpr uint8_t kFirstRunLengthType = 9;
 
 // The file lives in memory, behind a descriptor as the plug-in's file primitives need one.
 int FileDescriptor() {
@@ -79,13 +55,15 @@ void PutPointer(uint8_t* table, uint32_t offset, const void* p) {
 // a colour map of unsigned length, and a file row is width x bytes per pixel.
 ReadHost::FileFacts ReadHost::FactsOf(const uint8_t* file, size_t size) {
     FileFacts facts;
-    if (size < kHeaderSize) return facts;
-    const int64_t mapEntries = file[5] | file[6] << 8;
-    const int64_t mapBytes = file[1] == 1 ? (file[7] + 7) / 8 * mapEntries : 0;
-    const int64_t start = int64_t(kHeaderSize) + file[0] + mapBytes;
+    if (size < tgahost::tga_header::kSize) return facts;
+    const tgahost::TgaHeader header = tgahost::DecodeTgaHeader(file);
+    const int64_t mapBytes = header.colorMapType == 1
+                                 ? (header.mapEntryBits + 7) / 8 * int64_t(header.colorMapLength)
+                                 : 0;
+    const int64_t start = int64_t(tgahost::tga_header::kSize) + header.idLength + mapBytes;
     facts.pixelRoom = std::max<int64_t>(0, int64_t(size) - start);
-    facts.runLength = file[2] >= kFirstRunLengthType;
-    facts.rowBytes = int64_t(file[16] / 8) * (file[12] | file[13] << 8);
+    facts.runLength = header.rle();
+    facts.rowBytes = int64_t(header.pixelDepth / 8) * header.width;
     return facts;
 }
 
@@ -253,23 +231,23 @@ void ReadHost::InstallOptionsHandle() {
         case HostSetup::Options::kNone:
             break;
         case HostSetup::Options::kCurrent: {
-            handle = MakeHandle(kCurrentRecordSize);
+            handle = MakeHandle(info_record::kSize);
             auto* record = static_cast<uint8_t*>(*handle);
-            std::memset(record, 0, kCurrentRecordSize);
-            record[46] = given[0];
-            record[47] = given[1];
-            std::memcpy(record + 48, "Vopt", 4);
-            record[52] = given[2];
+            std::memset(record, 0, info_record::kSize);
+            record[info_record::kOptionsChosen] = given[0];
+            record[info_record::kBitsPerPixel] = given[1];
+            std::memcpy(record + info_record::kSignature, info_record::kSignatureText, 4);
+            record[info_record::kRleCompression] = given[2];
             break;
         }
         case HostSetup::Options::kOld: {
-            handle = MakeHandle(kOldRecordSize);
+            handle = MakeHandle(old_info_record::kSize);
             auto* record = static_cast<uint8_t*>(*handle);
-            std::memset(record, 0, kOldRecordSize);
-            record[48] = given[0];
-            record[49] = given[1];
-            std::memcpy(record + 52, "Vopt", 4);
-            record[56] = given[2];
+            std::memset(record, 0, old_info_record::kSize);
+            record[old_info_record::kOptionsChosen] = given[0];
+            record[old_info_record::kBitsPerPixel] = given[1];
+            std::memcpy(record + old_info_record::kSignature, info_record::kSignatureText, 4);
+            record[old_info_record::kRleCompression] = given[2];
             break;
         }
         case HostSetup::Options::kOtherSize: {
@@ -277,7 +255,7 @@ void ReadHost::InstallOptionsHandle() {
             // a handle shorter than any record would then be a fault of the host.
             size_t size = setup_.otherSize;
             if (!setup_.sizeEntry && !setup_.movableHandles) {
-                size = std::max<size_t>(size, kOldRecordSize);
+                size = std::max<size_t>(size, old_info_record::kSize);
             }
             handle = MakeHandle(size);
             auto* record = static_cast<uint8_t*>(*handle);
@@ -348,10 +326,11 @@ void ReadHost::CheckBufferSize(int64_t size) const {
     const int64_t rows = block_.GetSigned(field::rows);
     const int64_t stride = block_.GetSigned(field::rowStride);
     const bool rowsBuffer = size > 0 && stride > 0 && size % stride == 0 && size / stride <= rows &&
-                            size <= std::max(kChunkTarget, stride);
-    const bool readBuffer = size > 0 && size <= std::min(kReadBufferSize, file_.pixelRoom);
+                            size <= std::max<int64_t>(reader::kChunkTarget, stride);
+    const bool readBuffer =
+        size > 0 && size <= std::min<int64_t>(reader::kReadBufferSize, file_.pixelRoom);
     const bool carryBuffer =
-        size > 0 && file_.runLength && size <= kCarryPacketBytes + file_.rowBytes;
+        size > 0 && file_.runLength && size <= reader::kCarryPacketBytes + file_.rowBytes;
     const int index = allocationsInCall_;
     const bool fits = index == 0   ? rowsBuffer
                       : index == 1 ? readBuffer || carryBuffer

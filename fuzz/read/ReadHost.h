@@ -11,12 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/HostChecks.h"
 #include "tgahost/kit/ParamBlock.h"
 
 namespace tgafuzz {
 
 // Stops the process with a message: a fault of the plug-in as the host sees it.
-[[noreturn]] void Fault(const char* format, ...) __attribute__((format(printf, 1, 2)));
+using fuzzcheck::Fault;
 
 // How the host behaves for one input. Inputs without a setup trailer get the defaults.
 struct HostSetup {

@@ -43,11 +43,6 @@ constexpr int32_t kLargestSide = tgahost::kTgaLargestDimension;
 constexpr int64_t kLargestPixels = 1 << 16;
 constexpr int32_t kSmallSide = 256;
 constexpr int64_t kSmallPixels = 1 << 12;
-// The record's older layout: 60 bytes, its fields on 4-byte boundaries.
-constexpr size_t kOldRecordSize = 60;
-constexpr size_t kOldBitsPerPixel = 49;
-constexpr size_t kOldSignature = 52;
-constexpr size_t kOldRleCompression = 56;
 constexpr uint8_t kAlphaBits8 = 0x08;
 constexpr int16_t kSelectorEstimateFinish = 12;
 constexpr int32_t kBufferSpace = 64 << 20;
@@ -161,14 +156,14 @@ std::vector<uint8_t> OptionsRecord(const Setup& setup) {
             record[info::kRleCompression] = setup.rleByte;
             break;
         case Options::kOld:
-            record.assign(kOldRecordSize, 0);
-            record[kOldBitsPerPixel] = setup.depthByte;
-            std::memcpy(&record[kOldSignature], info::kSignatureText, 4);
-            record[kOldRleCompression] = setup.rleByte;
+            record.assign(tgahost::old_info_record::kSize, 0);
+            record[tgahost::old_info_record::kBitsPerPixel] = setup.depthByte;
+            std::memcpy(&record[tgahost::old_info_record::kSignature], info::kSignatureText, 4);
+            record[tgahost::old_info_record::kRleCompression] = setup.rleByte;
             break;
         case Options::kOtherSize: {
             size_t size = setup.depthByte % 64;
-            if (size == info::kSize || size == kOldRecordSize) ++size;
+            if (size == info::kSize || size == tgahost::old_info_record::kSize) ++size;
             record.assign(size, setup.rleByte);
             break;
         }

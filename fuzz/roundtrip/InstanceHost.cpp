@@ -3,49 +3,30 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "tgahost/kit/Selectors.h"
-
-// The entry point and the types it and the suites are declared with, by name only: the host
-// shares no header with the plug-in, yet calls through exactly the plug-in's function types.
-namespace tga {
-struct HostFormatRecord;
-struct HostBufferRecord;
-}  // namespace tga
-extern "C" int FilterMain(int16_t selector, tga::HostFormatRecord* record, intptr_t* dataSlot,
-                          int16_t* resultSlot);
+#include "tgahost/kit/TgaFile.h"
 
 namespace fuzzhost {
 
 using tgahost::ParamBlock;
 namespace field = tgahost::field;
 
-void Fault(const char* format, ...) {
-    std::va_list arguments;
-    va_start(arguments, format);
-    std::fputs("fuzz host: ", stderr);
-    std::vfprintf(stderr, format, arguments);
-    std::fputc('\n', stderr);
-    va_end(arguments);
-    std::abort();
-}
-
 namespace {
 
 InstanceHost* activeHost = nullptr;
 
-constexpr int32_t kLargestSide = 30000;
+constexpr int32_t kLargestSide = tgahost::kTgaLargestDimension;
 constexpr int32_t kMaxChannels = 4;
 // The instance's own block is the one handle not bounded by the image or the file.
 constexpr int64_t kLargestGlobals = 4096;
 // A read's buffers: rows of about 64 KiB or one row, a read buffer of up to 128 KiB, a carry
 // buffer of one packet of 127 pixels of up to 4 bytes and one file row.
-constexpr int64_t kLargestReadBuffer = 0x20000;
-constexpr int64_t kCarryPacketBytes = 127 * 4;
+constexpr int64_t kLargestReadBuffer = tgahost::reader::kReadBufferSize;
+constexpr int64_t kCarryPacketBytes = tgahost::reader::kCarryPacketBytes;
 // A save's handles: the row, and twice the row for its packets.
 constexpr int64_t kLargestSaveBytesPerPixel = 2 * kMaxChannels;
 constexpr uint8_t kLockFlag = 1;
@@ -449,23 +430,11 @@ void InstanceHost::TakeDescription() {
 // One chunk: inside the image, inside a buffer of the instance, and rows not delivered before.
 void InstanceHost::TakeChunk() {
     const auto* pixels = block_.GetPointer<const uint8_t>(field::pixels);
-    const int64_t rows = block_.GetSigned(field::rows);
-    const int64_t columns = block_.GetSigned(field::columns);
-    const int64_t top = block_.GetSigned(field::areaTop);
-    const int64_t bottom = block_.GetSigned(field::areaBottom);
-    const int64_t left = block_.GetSigned(field::areaLeft);
-    const int64_t right = block_.GetSigned(field::areaRight);
-    if (top < 0 || top >= bottom || bottom > rows || left < 0 || left >= right || right > columns) {
-        Fault("a chunk of rows %lld to %lld, columns %lld to %lld in an image of %lld x %lld",
-              static_cast<long long>(top), static_cast<long long>(bottom),
-              static_cast<long long>(left), static_cast<long long>(right),
-              static_cast<long long>(columns), static_cast<long long>(rows));
-    }
-    const int64_t stride = block_.GetSigned(field::rowStride);
-    const int64_t pixelStride = block_.GetSigned(field::pixelStride);
-    const int64_t rowBytes = (right - left) * pixelStride;
-    if (stride < rowBytes ||
-        !InsideBuffer(pixels, size_t((bottom - top - 1) * stride + rowBytes))) {
+    const fuzzcheck::Chunk chunk = fuzzcheck::TakeChunkArea(block_);
+    const int64_t rows = chunk.rows, columns = chunk.columns;
+    const int64_t top = chunk.top, bottom = chunk.bottom, left = chunk.left, right = chunk.right;
+    const int64_t stride = chunk.stride, pixelStride = chunk.pixelStride;
+    if (!InsideBuffer(pixels, size_t(chunk.span()))) {
         Fault("a chunk of %lld rows of %lld bytes that no buffer of the instance holds",
               static_cast<long long>(bottom - top), static_cast<long long>(stride));
     }

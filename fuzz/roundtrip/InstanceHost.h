@@ -13,12 +13,13 @@
 #include <map>
 #include <vector>
 
+#include "fuzz/HostChecks.h"
 #include "tgahost/kit/ParamBlock.h"
 
 namespace fuzzhost {
 
 // Stops the process with a message: a fault of the plug-in as the host sees it.
-[[noreturn]] void Fault(const char* format, ...) __attribute__((format(printf, 1, 2)));
+using fuzzcheck::Fault;
 
 // The host's own failure codes, which the plug-in must pass on unchanged.
 inline constexpr int16_t kHostAllocateFailure = -4242;

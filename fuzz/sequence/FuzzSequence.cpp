@@ -35,6 +35,7 @@
 
 #include "fuzz/roundtrip/InstanceHost.h"
 #include "tgahost/kit/Selectors.h"
+#include "tgahost/kit/TgaFile.h"
 
 namespace {
 
@@ -149,15 +150,17 @@ std::vector<uint8_t> OptionsRecord(int kind) {
     std::vector<uint8_t> record;
     switch (kind) {
         case 1:  // current, 24 bits, RLE
-            record.assign(54, 0);
-            record[47] = 24;
-            std::memcpy(&record[48], "Vopt", 4);
-            record[52] = 1;
+            record.assign(tgahost::info_record::kSize, 0);
+            record[tgahost::info_record::kBitsPerPixel] = 24;
+            std::memcpy(&record[tgahost::info_record::kSignature],
+                        tgahost::info_record::kSignatureText, 4);
+            record[tgahost::info_record::kRleCompression] = 1;
             break;
         case 2:  // the old layout, 32 bits
-            record.assign(60, 0);
-            record[49] = 32;
-            std::memcpy(&record[52], "Vopt", 4);
+            record.assign(tgahost::old_info_record::kSize, 0);
+            record[tgahost::old_info_record::kBitsPerPixel] = 32;
+            std::memcpy(&record[tgahost::old_info_record::kSignature],
+                        tgahost::info_record::kSignatureText, 4);
             break;
         case 3:  // a size of no layout
             record.assign(7, 0x5A);
