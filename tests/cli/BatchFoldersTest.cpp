@@ -363,7 +363,7 @@ TEST(ConvertStopped, CancelInTheDialogStopsTheBatch) {
             dir.Path("a.ppm") + " " + dir.Path("b.ppm") + " < " + dir.Path("answers") + " 2>&1",
         &status);
     EXPECT_EQ(status, 130) << said;
-    EXPECT_NE(said.find("'c' cancels"), std::string::npos) << "the dialog was answered: " << said;
+    EXPECT_NE(said.find("'c' to cancel"), std::string::npos) << "the dialog was answered: " << said;
     EXPECT_NE(said.find("cancelled: 0 files finished and kept, the unfinished one removed, 1 not "
                         "begun\n"),
               std::string::npos)

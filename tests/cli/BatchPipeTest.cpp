@@ -181,7 +181,7 @@ TEST(ConvertPipe, AFailureSendsNothingAndSaysWhy) {
                            dir.Path("bad.tga"), dir.Path("out"), tmp.path());
     EXPECT_EQ(piped.exitCode, 1);
     EXPECT_EQ(piped.err,
-              "tgahost: standard input: colour-map type 120 is neither 0 nor 1 (-30501)\n");
+              "tgahost convert: standard input: colour-map type 120 is neither 0 nor 1 (-30501)\n");
     EXPECT_EQ(dir.Read("out"), Bytes{}) << "nothing on standard output";
     EXPECT_EQ(tmp.Names(), std::vector<std::string>{});
     // A full disk: standard output is /dev/full.

@@ -234,7 +234,7 @@ TEST(ConvertRules, WhatCannotBeCarriedIsSaidOnce) {
         EXPECT_TRUE(dir.Exists(c.out));
         EXPECT_EQ(Count(outcome.err, c.said), 1u) << outcome.err;
         EXPECT_EQ(Count(outcome.err, "\n"), 1u) << outcome.err;
-        EXPECT_EQ(outcome.err.find("tgahost convert: " + dir.Path("in.tga") + ": "), 0u)
+        EXPECT_EQ(outcome.err.find("tgahost convert: warning: " + dir.Path("in.tga") + ": "), 0u)
             << outcome.err;
     }
 }

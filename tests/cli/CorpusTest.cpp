@@ -66,7 +66,8 @@ TEST(Corpus, EveryFileConvertsOrFailsInWords) {
             EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.png"});
         } else {
             EXPECT_EQ(outcome.exitCode, 1) << "a failure, not a crash";
-            EXPECT_EQ(outcome.err.rfind("tgahost: ", 0), 0u) << outcome.err;
+            EXPECT_EQ(outcome.err.rfind("tgahost convert: " + entry.path().string() + ": ", 0), 0u)
+                << outcome.err;
             EXPECT_TRUE(dir.Names().empty()) << "nothing left behind";
         }
         ++files;

@@ -31,7 +31,7 @@ TEST(ConvertFailure, SaysWhyAndLeavesNothing) {
         {"not a TGA file", "a.tga", Bytes(40, 'x'), "a.png",
          "colour-map type 120 is neither 0 nor 1 (-30501)"},
         {"run-length data cut short", "a.tga", cutRle, "a.pam",
-         "the pixel data ends before the image is complete (-19)"},
+         "the run-length data end at byte 22 with 4 of 16 pixels (-19)"},
         {"raw pixels cut short, into a PNG that had begun", "a.tga",
          TgaBuilder().Size(4, 4).Pixels(Bytes(20, 7)).Build(), "a.png", "(-39)"},
         {"colour to PGM", "a.tga", rgb, "a.pgm", "a PGM file holds grey images only"},

@@ -6,6 +6,7 @@
 
 #include "tests/cli/CliSupport.h"
 #include "tests/support/TgaBuilder.h"
+#include "tgahost/cli/system/DisplayWidth.h"
 
 namespace {
 
@@ -114,6 +115,44 @@ TEST(Info, NamesEachFailureAndGoesOn) {
         ASSERT_EQ(cells.size(), 1u) << outcome.out;
         EXPECT_NE(cells[0].find(c.message), std::string::npos) << cells[0];
     }
+}
+
+// Names of every width: the columns after them begin at the same column of the terminal, counted
+// as it counts them (wide characters two, combining marks none), whatever their bytes.
+TEST(Info, ColumnsAlignByTheWidthOfNames) {
+    TempDir dir;
+    const tgatest::Bytes file = TgaBuilder().Type(3).Depth(8).Size(2, 1).Pixels({1, 2}).Build();
+    const std::string names[] = {
+        "plain.tga",
+        "caf\xC3\xA9.tga",                                       // precomposed
+        "cafe\xCC\x81.tga",                                      // a combining accent
+        "\xE5\x86\x99\xE7\x9C\x9F\xE3\x81\xAE\xE6\xB5\xB7.tga",  // Japanese, wide
+        "\xF0\x9F\x8C\x8A\xF0\x9F\x8F\x96.tga",                  // emoji
+    };
+    std::vector<std::string> args = {"info"};
+    for (const std::string& name : names) {
+        ASSERT_TRUE(dir.Write(name, file));
+        args.push_back(dir.Path(name));
+    }
+    tgatest::Outcome outcome = RunTgahost(args);
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+    std::istringstream lines(outcome.out);
+    std::string heading;
+    ASSERT_TRUE(std::getline(lines, heading));
+    const size_t modeAt = heading.find("MODE");
+    ASSERT_NE(modeAt, std::string::npos) << heading;
+    int rows = 0;
+    for (std::string line; std::getline(lines, line); ++rows) {
+        const size_t cell = line.find("  grey");
+        ASSERT_NE(cell, std::string::npos) << line;
+        const size_t mode = line.find_first_not_of(' ', cell);
+        EXPECT_EQ(tgahost::cli::DisplayWidth(line.substr(0, mode)), modeAt) << line;
+        if (line.rfind(dir.Path(names[3]), 0) == 0) {
+            EXPECT_EQ(line.substr(dir.Path(names[3]).size(), 6), "  grey")
+                << "the widest name, by 12 columns in 21 bytes: " << line;
+        }
+    }
+    EXPECT_EQ(rows, 5);
 }
 
 // Each object of `json`, parsed by Python's json module and printed back with sorted keys and

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/support/TempFile.h"
+#include "tgahost/cli/system/DisplayWidth.h"
 #include "tgahost/cli/system/Progress.h"
 #include "tgahost/cli/system/WideText.h"
 
@@ -97,41 +98,92 @@ TEST(ProgressBar, NeverAsWideAsTheTerminal) {
     const struct {
         const char* why;
         int columns;
-        std::string first;  // how the first line begins
+        std::string first;  // the first line
     } cases[] = {
-        {"80 columns: the path keeps its end", 80, "..." + std::string(24, 'x') + ".tga ["},
-        {"50 columns: only the bar", 50, "[...."},
-        {"unknown: all of it", 0, path + " ["},
+        {"80 columns: the bar at its fewest cells, the path keeps its end", 80,
+         "..." + std::string(54, 'x') + ".tga [" + std::string(10, '.') + "]   0%"},
+        {"50 columns: less of the path", 50,
+         "..." + std::string(24, 'x') + ".tga [" + std::string(10, '.') + "]   0%"},
+        {"unknown: all of it", 0, path + " [" + std::string(40, '.') + "]   0%"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
         const Drawn drawn = Draw(true, c.columns, path, nullptr);
         ASSERT_FALSE(drawn.lines.empty());
-        EXPECT_EQ(drawn.lines.front().rfind(c.first, 0), 0u) << drawn.lines.front();
+        EXPECT_EQ(drawn.lines.front(), c.first);
         if (c.columns == 0) continue;
         for (const std::string& line : drawn.lines) {
-            EXPECT_LT(line.size(), size_t(c.columns)) << line;
+            EXPECT_LT(tgahost::cli::DisplayWidth(line), size_t(c.columns)) << line;
         }
     }
 }
 
-// Names outside ASCII take more bytes than columns; a label cut to the terminal's width keeps
-// whole characters, where a cut inside one would show a replacement mark.
-TEST(ProgressBar, ALabelIsCutBetweenCharacters) {
-    std::string path = "/pictures/";
-    for (int i = 0; i < 20; ++i)
-        path += "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E";
-    path += "x.tga";
-    for (int columns : {80, 81, 82}) {
-        SCOPED_TRACE(std::to_string(columns) + " columns");
-        const Drawn drawn = Draw(true, columns, path, nullptr);
-        ASSERT_FALSE(drawn.lines.empty());
-        const std::string& line = drawn.lines.front();
-        ASSERT_EQ(line.rfind("...", 0), 0u) << "the label is cut: " << line;
-        EXPECT_NE(uint8_t(line[3]) & 0xC0, 0x80) << "the kept end starts on a character";
-        EXPECT_EQ(tgahost::cli::sys::Utf16FromUtf8(line).find(u'\uFFFD'), std::u16string::npos);
-        EXPECT_LT(line.size(), size_t(columns));
+// Every width from 20 columns to 80, under a short label, a long path, a path of wide
+// characters and one of emoji: no line reaches the last column; the bar shrinks before the label
+// is shortened, and a shortened label keeps the end of the text and whole characters.
+TEST(ProgressBar, FitsEveryWidthFrom20Columns) {
+    const std::string labels[] = {
+        "reading",
+        "/pictures/" + std::string(70, 'p') + ".tga",
+        "/写真/夏の海と空の写真です/とても長い名前の画像ファイル.tga",
+        "/emoji/\xF0\x9F\x8C\x8A\xF0\x9F\x8C\x8A\xF0\x9F\x8C\x8A\xF0\x9F\x8C\x8A\xF0\x9F\x8C\x8A/"
+        "\xF0\x9F\x8C\x8A\xF0\x9F\x8C\x8A.tga",
+    };
+    int shortened = 0, dropped = 0, whole = 0;
+    for (const std::string& label : labels) {
+        for (int columns = 20; columns <= 80; ++columns) {
+            SCOPED_TRACE(label + " at " + std::to_string(columns) + " columns");
+            const Drawn drawn = Draw(true, columns, label, nullptr);
+            ASSERT_FALSE(drawn.lines.empty());
+            EXPECT_NE(drawn.all.find("] 100%"), std::string::npos) << "the work's end is shown";
+            for (const std::string& line : drawn.lines) {
+                if (line == "\033[K") continue;  // the clearing at the end
+                EXPECT_LT(tgahost::cli::DisplayWidth(line), size_t(columns)) << line;
+            }
+            const std::string& first = drawn.lines.front();
+            const size_t open = first.rfind(" [") == std::string::npos ? 0 : first.rfind(" [") + 1;
+            const size_t cells = first.find(']') - open - 1;
+            EXPECT_GE(cells, 10u) << first;
+            const std::string shown = first.substr(0, open == 0 ? 0 : open - 1);
+            if (shown == label) {
+                ++whole;
+            } else if (shown.empty()) {
+                ++dropped;
+                EXPECT_EQ(cells, size_t(columns - 8)) << "the bar takes the line: " << first;
+            } else {
+                ++shortened;
+                EXPECT_EQ(cells, 10u) << "the bar shrank first: " << first;
+                ASSERT_EQ(shown.rfind("...", 0), 0u) << shown;
+                const std::string kept = shown.substr(3);
+                EXPECT_EQ(label.compare(label.size() - kept.size(), kept.size(), kept), 0)
+                    << "the end of the label: " << kept;
+                EXPECT_NE(uint8_t(kept[0]) & 0xC0, 0x80) << "a whole first character: " << kept;
+            }
+        }
     }
+    EXPECT_GT(whole, 0);
+    EXPECT_GT(shortened, 0);
+    EXPECT_GT(dropped, 0);
+}
+
+// The bar's line cleared for other text, such as a dialog; the next report draws it again.
+TEST(ProgressBar, ClearedForOtherTextAndDrawnAgain) {
+    TempDir dir;
+    FILE* out = std::fopen(dir.Path("screen").c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    {
+        ProgressBar bar("reading", ProgressTerminal{out, true, 80});
+        bar.Show(10, 10);
+        bar.Clear();
+        std::fputs("dialog\n", out);
+        bar.Clear();  // nothing drawn since: nothing to clear
+        bar.Show(10, 10);
+    }
+    std::fclose(out);
+    const std::vector<uint8_t> bytes = dir.Read("screen");
+    const std::string full = "\rreading [" + std::string(40, '#') + "] 100%";
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()),
+              full + "\r\033[Kdialog\n" + full + "\r\033[K");
 }
 
 }  // namespace

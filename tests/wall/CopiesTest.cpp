@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -256,6 +257,44 @@ TEST(Copies, ReaderSizes) {
         {"largest row", reader::kLargestRowBytes, tga::kLargestRowBytes},
         {"longest carry", reader::kLongestCarry, tga::kTgaLongestCarry},
     });
+}
+
+// The kit's copy of the row path of each kind and depth, row for row the plug-in's table: every
+// image kind, depth, row order and compression, including those the reader does not take.
+TEST(Copies, RowPaths) {
+    const auto kitPath = [](tga::RowPath path) {
+        switch (path) {
+            case tga::RowPath::kDirect:
+                return tgahost::row_path::Path::kDirect;
+            case tga::RowPath::kConverted:
+                return tgahost::row_path::Path::kConverted;
+            case tga::RowPath::kRle:
+                return tgahost::row_path::Path::kRle;
+        }
+        return tgahost::row_path::Path::kNone;
+    };
+    int taken = 0;
+    for (uint8_t kind = 0; kind <= 4; ++kind) {
+        for (int depth = 0; depth < 256; ++depth) {
+            const tga::PixelKind* row = tga::FindPixelKind(kind, uint8_t(depth));
+            taken += row != nullptr;
+            for (bool rle : {false, true}) {
+                for (bool rightToLeft : {false, true}) {
+                    SCOPED_TRACE("kind " + std::to_string(kind) + ", depth " +
+                                 std::to_string(depth) + (rle ? ", run-length" : "") +
+                                 (rightToLeft ? ", right to left" : ""));
+                    const tgahost::row_path::Path expected =
+                        row ? kitPath(tga::PathOf(*row, rle, rightToLeft))
+                            : tgahost::row_path::Path::kNone;
+                    EXPECT_EQ(
+                        int(tgahost::row_path::PathOf(kind, uint8_t(depth), rle, rightToLeft)),
+                        int(expected));
+                }
+            }
+        }
+    }
+    EXPECT_EQ(taken, int(std::size(tga::kPixelKinds))) << "every row of the plug-in's table met";
+    EXPECT_EQ(std::size(tgahost::row_path::kKindPaths), std::size(tga::kPixelKinds));
 }
 
 // The rule that the fuzz targets hold the encoder's packets against.

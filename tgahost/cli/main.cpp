@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tgahost/cli/commands/Commands.h"
+#include "tgahost/cli/commands/Messages.h"
 #include "tgahost/cli/system/Interrupt.h"
 #include "tgahost/cli/system/System.h"
 #include "tgahost/kit/Host.h"
@@ -60,7 +61,7 @@ int PrintVersion(const Options& options) {
     VersionResource version;
     std::string error;
     if (!ReadVersionResource(plugin, &version, &error)) {
-        std::fprintf(stderr, "tgahost: plug-in %s: %s\n", plugin.path().c_str(), error.c_str());
+        Error("", "plug-in " + plugin.path(), error);
         return kExitFailure;
     }
     std::string description = version.String("FileDescription");
@@ -76,7 +77,7 @@ int Run(const Options& options, const Command& command, const std::vector<std::s
         std::fprintf(stderr, "%s\n", StoppedWord());
         return StoppedExitCode();
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "tgahost: %s\n", error.what());
+        Error(command.name, "", error.what());
         return kExitFailure;
     }
 }
@@ -110,7 +111,7 @@ int Main(std::vector<std::string> args) {
         try {
             return PrintVersion(options);
         } catch (const std::exception& error) {
-            std::fprintf(stderr, "tgahost: %s\n", error.what());
+            Error("", "", error.what());
             return kExitFailure;
         }
     }

@@ -156,7 +156,8 @@ void TerminalSupplier::RunModal(UI_Dialog& dialog) const {
     CollectChoices(dialog, &controls);
     while (dialog.GetModalResult() == kryui::ui::kModalResultNone) {
         out_ << "\n" << RenderDialog(dialog, true);
-        out_ << "\nA number changes that choice; Enter or 'o' confirms, 'c' cancels: "
+        out_ << "\nType the number of your choice and press Enter to change it; press Enter alone "
+                "(or type 'o') to confirm, 'c' to cancel: "
              << std::flush;
         std::string answer;
         if (!std::getline(in_, answer)) {

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "tgahost/kit/ResultCodes.h"
+
 namespace tgahost {
 
 // The file's 18-byte header at offset 0; 16-bit numbers are little-endian.
@@ -95,6 +97,44 @@ inline constexpr uint32_t kLargestPixelBytes = 4;  // bytes of the deepest pixel
 inline constexpr uint32_t kCarryPacketBytes = kLongestCarry * kLargestPixelBytes;
 }  // namespace reader
 
+// How the reader takes the rows of a file, and how a file cut short inside its pixel data fails
+// on each way: rows whose file bytes are the host's are read straight from the file, which ends
+// them with kErrEof; rows that need converting go through the read buffer, and run-length data
+// through the decoder, both failing with kErrReadData once the pixel data's budget is used up.
+namespace row_path {
+enum class Path : uint8_t { kNone, kDirect, kConverted, kRle };
+
+struct KindPath {
+    uint8_t kind;   // image type without its run-length bit
+    uint8_t depth;  // bits per pixel
+    Path plain;     // uncompressed rows stored left to right
+};
+// clang-format off
+inline constexpr KindPath kKindPaths[] = {
+    {kTgaKindColorMapped, 8,  Path::kConverted},  // indexes complemented
+    {kTgaKindTrueColor,   16, Path::kConverted},  // 5-bit fields widened to bytes
+    {kTgaKindTrueColor,   24, Path::kDirect},
+    {kTgaKindTrueColor,   32, Path::kDirect},
+    {kTgaKindGrey,        8,  Path::kDirect},
+};
+// clang-format on
+
+// The path of every row of a file; kNone for a kind and depth that the reader does not take.
+constexpr Path PathOf(uint8_t kind, uint8_t depth, bool rle, bool rightToLeft) {
+    for (const KindPath& row : kKindPaths) {
+        if (row.kind != kind || row.depth != depth) continue;
+        if (rle) return Path::kRle;
+        return rightToLeft ? Path::kConverted : row.plain;
+    }
+    return Path::kNone;
+}
+
+// The reader's code for pixel data that end before the image is complete.
+constexpr int16_t TruncationCode(Path path) {
+    return path == Path::kDirect ? kErrEof : kErrReadData;
+}
+}  // namespace row_path
+
 inline uint16_t TgaU16(const uint8_t* bytes) {
     return uint16_t(bytes[0] | bytes[1] << 8);
 }
@@ -122,6 +162,10 @@ struct TgaHeader {
     bool rightToLeft() const { return (descriptor & kTgaRightToLeft) != 0; }
     int alphaBits() const { return descriptor & kTgaAlphaBitsMask; }
 };
+
+inline row_path::Path RowPathOf(const TgaHeader& header) {
+    return row_path::PathOf(header.kind(), header.pixelDepth, header.rle(), header.rightToLeft());
+}
 
 // `bytes` holds tga_header::kSize bytes.
 inline TgaHeader DecodeTgaHeader(const uint8_t* bytes) {

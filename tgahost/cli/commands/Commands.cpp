@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "tgahost/cli/commands/Messages.h"
+
 namespace tgahost::cli {
 
 bool WantsHelp(const std::vector<std::string>& args) {
@@ -13,7 +15,7 @@ bool WantsHelp(const std::vector<std::string>& args) {
 
 int UsageError(const std::string& command, const std::string& problem) {
     const std::string name = command.empty() ? "tgahost" : "tgahost " + command;
-    std::fprintf(stderr, "%s: %s; try '%s --help'\n", name.c_str(), problem.c_str(), name.c_str());
+    Error(command, "", problem + "; try '" + name + " --help'");
     return kExitUsage;
 }
 

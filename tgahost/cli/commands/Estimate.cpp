@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "tgahost/cli/commands/Commands.h"
+#include "tgahost/cli/commands/Messages.h"
 #include "tgahost/kit/Host.h"
 #include "tgahost/kit/Selectors.h"
 #include "tgahost/kit/TgaFile.h"
@@ -96,7 +97,7 @@ int RunEstimate(const Options& options, const std::vector<std::string>& args) {
     int16_t result = host.Run(instance, {kEstimatePrepare, kEstimateStart});
     host.Release(instance);
     if (result != 0) {
-        std::fprintf(stderr, "tgahost: the estimate failed (%d)\n", result);
+        Error("estimate", "", "the estimate failed (" + std::to_string(result) + ")");
         return kExitFailure;
     }
     const int64_t meant = int64_t(width) * height * 4;

@@ -1,16 +1,17 @@
 // tgahost info: what each TGA file holds, one row of a table or one JSON object per file.
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "tgahost/cli/commands/Commands.h"
 #include "tgahost/cli/commands/InfoFields.h"
+#include "tgahost/cli/commands/Messages.h"
 #include "tgahost/cli/commands/Refusal.h"
 #include "tgahost/cli/commands/Session.h"
 #include "tgahost/cli/formats/tga/TgaFacts.h"
+#include "tgahost/cli/system/DisplayWidth.h"
 #include "tgahost/cli/system/Interrupt.h"
 #include "tgahost/cli/system/System.h"
 #include "tgahost/kit/Read.h"
@@ -76,7 +77,8 @@ InfoReport Describe(const Plugin& plugin, const std::string& path) {
     if (view.valid()) report.footer = view.hasFooter();
     Document document;
     KeepOptions(host, document);
-    EndSession(host, document);
+    const std::string left = EndSession(host, document);
+    if (!left.empty()) Warn("info", path, left);
     if (result != 0 && Interrupted()) {
         sys::Close(file);
         throw Cancelled{};
@@ -88,10 +90,11 @@ InfoReport Describe(const Plugin& plugin, const std::string& path) {
 
 void PrintTable(const std::vector<InfoReport>& reports) {
     std::vector<std::vector<std::string>> lines;
-    std::vector<size_t> widths = {std::strlen("FILE")};
+    // Columns are aligned by the width a terminal gives each name, not by its bytes.
+    std::vector<size_t> widths = {DisplayWidth("FILE")};
     const std::vector<const InfoField*> columns = InfoColumns();
     for (const InfoField* column : columns)
-        widths.push_back(std::strlen(column->heading));
+        widths.push_back(DisplayWidth(column->heading));
     for (const InfoReport& report : reports) {
         std::vector<std::string> cells = {report.path};
         if (report.failure) {
@@ -102,14 +105,13 @@ void PrintTable(const std::vector<InfoReport>& reports) {
         }
         // A failure's reason runs on past the columns and widens none of them.
         for (size_t c = 0; c < (report.failure ? 1 : cells.size()); ++c)
-            widths[c] = std::max(widths[c], cells[c].size());
+            widths[c] = std::max(widths[c], DisplayWidth(cells[c]));
         lines.push_back(std::move(cells));
     }
     auto print = [&widths](const std::vector<std::string>& cells) {
         std::string line;
         for (size_t c = 0; c < cells.size(); ++c) {
-            line += cells[c];
-            if (c + 1 < cells.size()) line += std::string(widths[c] - cells[c].size() + 2, ' ');
+            line += c + 1 < cells.size() ? PadTo(cells[c], widths[c] + 2) : cells[c];
         }
         std::printf("%s\n", line.c_str());
     };

@@ -65,53 +65,50 @@ const char* ForeignKind(const Bytes& head) {
     return nullptr;
 }
 
-struct Broken {
-    std::string words;
-    int16_t code;
-};
-
 std::string Number(int64_t value) {
     return std::to_string(value);
 }
 
-// What read start refuses in the header, in its order: type, size, depth, colour map.
-std::optional<Broken> CheckHeader(const TgaHeader& header) {
+}  // namespace
+
+std::optional<BrokenRule> BrokenHeaderRule(const TgaHeader& header) {
     if (header.colorMapType > 1) {
-        return Broken{"colour-map type " + Number(header.colorMapType) + " is neither 0 nor 1",
-                      kErrCannotRead};
+        return BrokenRule{"colour-map type " + Number(header.colorMapType) + " is neither 0 nor 1",
+                          kErrCannotRead};
     }
     const uint8_t kind = header.kind();
-    if (header.imageType == 0) return Broken{"image type 0 holds no image", kErrCannotRead};
+    if (header.imageType == 0) return BrokenRule{"image type 0 holds no image", kErrCannotRead};
     if (kind < kTgaKindColorMapped || kind > kTgaKindGrey) {
-        return Broken{
+        return BrokenRule{
             "image type " + Number(header.imageType) + " is not one of 1, 2, 3, 9, 10, 11",
             kErrCannotRead};
     }
     for (auto [name, value] : {std::pair{"width", header.width}, {"height", header.height}}) {
-        if (value == 0) return Broken{std::string("the ") + name + " is 0", kErrCannotRead};
+        if (value == 0) return BrokenRule{std::string("the ") + name + " is 0", kErrCannotRead};
         if (value > kTgaLargestDimension) {
-            return Broken{std::string(name) + " " + Number(value) + " is more than " +
-                              Number(kTgaLargestDimension),
-                          kErrCannotRead};
+            return BrokenRule{std::string(name) + " " + Number(value) + " is more than " +
+                                  Number(kTgaLargestDimension),
+                              kErrCannotRead};
         }
     }
     const std::string depth = Number(header.pixelDepth) + "-bit ";
     switch (kind) {
         case kTgaKindGrey:
             if (header.pixelDepth == 8) break;
-            return Broken{depth + (header.alphaBits() != 0 ? "grey with alpha" : "grey") +
-                              " is not supported",
-                          kErrBadParameters};
+            return BrokenRule{depth + (header.alphaBits() != 0 ? "grey with alpha" : "grey") +
+                                  " is not supported",
+                              kErrBadParameters};
         case kTgaKindTrueColor:
             if (header.pixelDepth == 16 || header.pixelDepth == 24 || header.pixelDepth == 32)
                 break;
-            return Broken{depth + "true colour is not supported", kErrBadParameters};
+            return BrokenRule{depth + "true colour is not supported", kErrBadParameters};
         default:
             if (header.pixelDepth != 8) {
-                return Broken{depth + "colour-mapped pixels are not supported", kErrBadParameters};
+                return BrokenRule{depth + "colour-mapped pixels are not supported",
+                                  kErrBadParameters};
             }
             if (header.colorMapType != 1) {
-                return Broken{"a colour-mapped image without a colour map", kErrBadParameters};
+                return BrokenRule{"a colour-mapped image without a colour map", kErrBadParameters};
             }
             break;
     }
@@ -120,63 +117,127 @@ std::optional<Broken> CheckHeader(const TgaHeader& header) {
     const int first = header.colorMapFirst;
     const int length = header.colorMapLength;
     const uint8_t bits = header.mapEntryBits;
-    if (bits == 0) return Broken{"the colour map's entries have 0 bits", kErrCannotRead};
-    if (length == 0) return Broken{"the colour map has no entries", kErrCannotRead};
+    if (bits == 0) return BrokenRule{"the colour map's entries have 0 bits", kErrCannotRead};
+    if (length == 0) return BrokenRule{"the colour map has no entries", kErrCannotRead};
     const bool sizeTaken = bits == 15 || bits == 16 || bits == 24 || bits == 32;
     if (first < kTgaColorMapIndexes && !sizeTaken) {
-        return Broken{"colour-map entries of " + Number(bits) + " bits are not supported",
-                      kErrCannotRead};
+        return BrokenRule{"colour-map entries of " + Number(bits) + " bits are not supported",
+                          kErrCannotRead};
     }
     return std::nullopt;
 }
 
-// The colour map's entries that are read (those of indexes below 256) and uncompressed pixel data
-// must lie inside the file. The reader takes pixels up to the end of the file, through any areas
-// that a footer names.
-std::optional<Broken> CheckExtent(const TgaHeader& header, int64_t size) {
+namespace {
+
+// Bytes of one colour-map entry as the file lays them out.
+int64_t EntryBytes(const TgaHeader& header) {
+    return (header.mapEntryBits + 7) / 8;
+}
+
+std::string MapRunsPast(const TgaHeader& header, int64_t size) {
+    return "the colour map of " + Number(header.colorMapLength) + " entries needs " +
+           Number(EntryBytes(header) * header.colorMapLength) + " bytes; the file ends at byte " +
+           Number(size);
+}
+
+// Whether the file ends in a TGA 2.0 footer: its signature and the '.' after it.
+bool HasFooter(sys::File file, int64_t size) {
+    if (size < int64_t(kTgaFooterSize)) return false;
+    const Bytes footer = ReadUpTo(file, kTgaFooterSize, uint64_t(size) - kTgaFooterSize);
+    const size_t length = std::strlen(kTgaFooterSignature);
+    return footer.size() == kTgaFooterSize &&
+           std::memcmp(footer.data() + kFooterSignature, kTgaFooterSignature, length) == 0 &&
+           footer[kFooterSignature + length] == '.';
+}
+
+// Run-length packets from `start` up to `end`, counted until they cover the image: a packet is
+// taken whole, also the last one, whose pixels may run past the image. The pixels covered when
+// the data end first, or nothing when they suffice.
+std::optional<int64_t> PixelsBeforeTheEnd(sys::File file, const TgaHeader& header, int64_t start,
+                                          int64_t end) {
+    constexpr size_t kBlock = 0x10000;
+    const int64_t pixelBytes = header.pixelDepth / 8;
+    const int64_t total = int64_t(header.width) * header.height;
+    int64_t pixels = 0;
+    int64_t at = start;
+    Bytes block;
+    int64_t blockAt = start;
+    while (pixels < total) {
+        if (at >= end) return pixels;
+        if (at < blockAt || at >= blockAt + int64_t(block.size())) {
+            blockAt = at;
+            block = ReadUpTo(file, size_t(std::min<int64_t>(kBlock, end - at)), uint64_t(at));
+            if (block.empty()) return pixels;
+        }
+        const uint8_t packet = block[size_t(at - blockAt)];
+        const int64_t count = (packet & 0x7F) + 1;
+        const int64_t bytes = 1 + ((packet & 0x80) != 0 ? pixelBytes : count * pixelBytes);
+        if (bytes > end - at) return pixels;
+        at += bytes;
+        pixels += count;
+    }
+    return std::nullopt;
+}
+
+// The colour map's entries that are read (those of indexes below 256) and the pixel data must
+// lie inside the file. Uncompressed rows run as far as the file holds them, whatever area a
+// footer places among them, and fail by the path they take; run-length data may run up to the
+// footer, or to the end of the file.
+std::optional<BrokenRule> BrokenExtentRule(sys::File file, const TgaHeader& header, int64_t size) {
     const int64_t mapOffset = int64_t(tga_header::kSize) + header.idLength;
-    const int64_t entryBytes = (header.mapEntryBits + 7) / 8;
-    const int64_t mapBytes = header.colorMapType == 1 ? entryBytes * header.colorMapLength : 0;
+    const int64_t mapBytes =
+        header.colorMapType == 1 ? EntryBytes(header) * header.colorMapLength : 0;
     if (header.kind() == kTgaKindColorMapped) {
         const int first = header.colorMapFirst;
         const int64_t read =
             std::min<int64_t>(header.colorMapLength, std::max(0, kTgaColorMapIndexes - first));
-        const int64_t mapEnd = mapOffset + read * entryBytes;
-        if (mapEnd > size) {
-            return Broken{"the colour map ends at byte " + Number(size) + " of " + Number(mapEnd),
-                          kErrCannotRead};
+        if (mapOffset + read * EntryBytes(header) > size) {
+            return BrokenRule{MapRunsPast(header, size), kErrCannotRead};
         }
     }
-    if (header.rle()) return std::nullopt;
-    const int64_t dataEnd =
-        mapOffset + mapBytes + int64_t(header.width) * header.height * (header.pixelDepth / 8);
+    const row_path::Path path = RowPathOf(header);
+    const int16_t code = row_path::TruncationCode(path);
+    const int64_t start = mapOffset + mapBytes;
+    // The rows begin after the whole map, read or not.
+    if (mapBytes > 0 && start > size) {
+        return BrokenRule{MapRunsPast(header, size), code};
+    }
+    if (path == row_path::Path::kRle) {
+        const int64_t end = HasFooter(file, size) ? size - int64_t(kTgaFooterSize) : size;
+        std::optional<int64_t> pixels = PixelsBeforeTheEnd(file, header, start, end);
+        if (!pixels) return std::nullopt;
+        return BrokenRule{"the run-length data end at byte " + Number(std::max(start, end)) +
+                              " with " + Number(*pixels) + " of " +
+                              Number(int64_t(header.width) * header.height) + " pixels",
+                          code};
+    }
+    const int64_t dataEnd = start + int64_t(header.width) * header.height * (header.pixelDepth / 8);
     if (dataEnd <= size) return std::nullopt;
-    return Broken{"the pixel data ends at byte " + Number(size) + " of " + Number(dataEnd),
-                  kErrEof};
+    return BrokenRule{"the pixel data ends at byte " + Number(size) + " of " + Number(dataEnd),
+                      code};
 }
 
-// The first rule of the reader that the open file breaks, in the reader's order.
-std::optional<Broken> FirstBrokenRule(sys::File file) {
+}  // namespace
+
+std::optional<BrokenRule> FirstBrokenRule(sys::File file) {
     const int64_t size = sys::SizeOf(file);
     if (size < 0) return std::nullopt;
     if (size < int64_t(tga_header::kSize)) {
-        return Broken{
+        return BrokenRule{
             "the header ends at byte " + Number(size) + " of " + Number(tga_header::kSize),
             kErrCannotRead};
     }
     if (size > kLargestFile) {
-        return Broken{"is 4 GiB or larger, more than the format's 32-bit size can hold",
-                      kErrCannotRead};
+        return BrokenRule{"is 4 GiB or larger, more than the format's 32-bit size can hold",
+                          kErrCannotRead};
     }
     // The footer, its developer directory and the profile there are optional: a footer without
     // its '.' is none, and an unreadable directory or profile leaves the image without one.
     std::optional<TgaHeader> header = ReadTgaHeader(file);
     if (!header) return std::nullopt;
-    if (auto broken = CheckHeader(*header)) return broken;
-    return CheckExtent(*header, size);
+    if (auto broken = BrokenHeaderRule(*header)) return broken;
+    return BrokenExtentRule(file, *header, size);
 }
-
-}  // namespace
 
 std::string Refusal::Text() const {
     return code ? words + " (" + std::to_string(*code) + ")" : words;
@@ -207,9 +268,15 @@ std::optional<Refusal> RefuseBeforeReading(const std::string& path) {
 }
 
 Refusal ExplainRefusal(sys::File file, int16_t code) {
-    std::optional<Broken> broken = FirstBrokenRule(file);
+    std::optional<BrokenRule> broken = FirstBrokenRule(file);
     if (broken && broken->code == code) return Refusal{broken->words, code};
     return Refusal{ResultWords(code), code};
+}
+
+void CheckNotDirectory(const std::string& path) {
+    if (sys::KindAt(path) == sys::PathKind::kDirectory) {
+        throw std::runtime_error(path + ": is a directory");
+    }
 }
 
 void CheckTgaInput(const std::string& path) {

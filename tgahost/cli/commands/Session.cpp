@@ -1,10 +1,9 @@
 #include "tgahost/cli/commands/Session.h"
 
-#include <cstdio>
 #include <stdexcept>
 
-#include "tgahost/cli/system/Interrupt.h"
 #include "tgahost/cli/commands/ResultText.h"
+#include "tgahost/cli/system/Interrupt.h"
 
 namespace tgahost::cli {
 
@@ -14,13 +13,11 @@ void ConnectHost(Host& host, ProgressBar& progress, std::function<bool()> stop) 
     host.InstallProcedures();
 }
 
-void EndSession(Host& host, Document& document) {
+std::string EndSession(Host& host, Document& document) {
     CloseDocument(host, document);
-    if (host.liveHandles() != 0 || host.liveBuffers() != 0) {
-        std::fprintf(stderr,
-                     "tgahost: warning: the plug-in left %zu handles and %zu buffers behind\n",
-                     host.liveHandles(), host.liveBuffers());
-    }
+    if (host.liveHandles() == 0 && host.liveBuffers() == 0) return {};
+    return "the plug-in left " + std::to_string(host.liveHandles()) + " handles and " +
+           std::to_string(host.liveBuffers()) + " buffers behind";
 }
 
 void CheckResult(int16_t result, const std::string& what) {

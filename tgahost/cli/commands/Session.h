@@ -14,9 +14,9 @@ namespace tgahost::cli {
 // Connects the host's procedures: testAbort fires on Ctrl-C or when `stop` says so.
 void ConnectHost(Host& host, ProgressBar& progress, std::function<bool()> stop = {});
 
-// When the work on a document is over: its options handle goes, as when the host closes it, and
-// a warning names any handle or buffer that the plug-in left behind.
-void EndSession(Host& host, Document& document);
+// When the work on a document is over: its options handle goes, as when the host closes it.
+// Returns a warning that names any handle or buffer that the plug-in left behind, else nothing.
+[[nodiscard]] std::string EndSession(Host& host, Document& document);
 
 // Turns a failed result into an exception: Cancelled after Ctrl-C, else std::runtime_error
 // "`what`: not a readable TGA file (-30501)".

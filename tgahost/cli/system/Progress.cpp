@@ -1,17 +1,21 @@
 #include "tgahost/cli/system/Progress.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
+#include "tgahost/cli/system/DisplayWidth.h"
 #include "tgahost/cli/system/System.h"
 #include "tgahost/cli/system/Warnings.h"
 
 namespace tgahost::cli {
 namespace {
 
-constexpr int kCells = 40;
-// What the line holds besides the label: " [", the cells, "] " and "100%".
-constexpr size_t kBarWidth = kCells + 8;
+constexpr size_t kMostCells = 40;
+constexpr size_t kFewestCells = 10;  // the bar shrinks to this before the label is shortened
+// What the line holds besides the label, its space and the cells: "[", "] " and "100%".
+constexpr size_t kFrame = 7;
+constexpr size_t kDots = 3;  // "..." before what is kept of a shortened label
 
 ProgressTerminal ErrorsTerminal(bool enabled) {
     ProgressTerminal terminal;
@@ -31,6 +35,11 @@ ProgressBar::ProgressBar(std::string label, const ProgressTerminal& terminal)
     : label_(std::move(label)), terminal_(terminal) {}
 
 ProgressBar::~ProgressBar() {
+    Clear();
+}
+
+void ProgressBar::Clear() {
+    lastPercent_ = -1;
     if (drawn_ == 0) return;
     if (terminal_.clearsByEscape) {
         std::fputs("\r\033[K", terminal_.out);
@@ -38,41 +47,53 @@ ProgressBar::~ProgressBar() {
         std::fprintf(terminal_.out, "\r%*s\r", int(drawn_), "");
     }
     std::fflush(terminal_.out);
+    drawn_ = 0;
 }
 
 void ProgressBar::Show(int64_t done, int64_t total) {
     if (terminal_.out == nullptr || total <= 0) return;
     if (done < 0) done = 0;
     if (done > total) done = total;
-    int cells = int(done * kCells / total);
-    // Redrawn only when the bar grows, so a row-by-row report costs next to nothing.
-    if (cells == lastCells_) return;
-    lastCells_ = cells;
-    char bar[kCells + 1];
-    for (int i = 0; i < kCells; ++i)
-        bar[i] = i < cells ? '#' : '.';
-    bar[kCells] = '\0';
-    // A line as wide as the terminal would move the cursor to the next one: a label too long
-    // loses its start, and on a narrow terminal all of it.
+    const int percent = int(done * 100 / total);
+    // Redrawn only when the figure changes, so a row-by-row report costs next to nothing.
+    if (percent == lastPercent_) return;
+    lastPercent_ = percent;
+    // A line as wide as the terminal would move the cursor to the next one. On a narrow
+    // terminal the bar shrinks first, then the label loses its start, then all of it.
     std::string label = label_;
-    const size_t widest = terminal_.columns > 0 ? size_t(terminal_.columns - 1) : 0;
-    if (widest > 0 && label.size() + kBarWidth > widest) {
-        const size_t keep = widest > kBarWidth + 3 ? widest - kBarWidth - 3 : 0;
-        // The cut falls between characters: the later bytes of a UTF-8 character go with it.
-        size_t from = label.size() - keep;
-        while (from < label.size() && (uint8_t(label[from]) & 0xC0) == 0x80)
-            ++from;
-        label = keep > 0 ? "..." + label.substr(from) : "";
+    size_t cells = kMostCells;
+    if (terminal_.columns > 0) {
+        const size_t widest = size_t(terminal_.columns - 1);
+        if (widest <= kFrame) return;
+        const size_t room = widest - kFrame;  // for the label, its space and the cells
+        const size_t labelWidth = DisplayWidth(label);
+        if (label.empty()) {
+            cells = std::min(kMostCells, room);
+        } else if (labelWidth + 1 + cells > room) {
+            cells = room > labelWidth + 1 + kFewestCells ? room - labelWidth - 1 : kFewestCells;
+            if (labelWidth + 1 + cells > room) {
+                const size_t keep = room > cells + 1 ? room - cells - 1 : 0;
+                if (keep > kDots) {
+                    label = "..." + EndWithin(label, keep - kDots);
+                } else {
+                    label.clear();
+                    cells = std::min(kMostCells, room);
+                }
+            }
+        }
     }
-    char line[64];
-    std::snprintf(line, sizeof line, "%s[%s] %3d%%", label.empty() ? "" : " ", bar,
-                  int(done * 100 / total));
-    const std::string text = label + line;
+    const size_t filled = size_t(done) * cells / size_t(total);
+    std::string line = label.empty() ? "[" : label + " [";
+    line += std::string(filled, '#') + std::string(cells - filled, '.') + "] ";
+    char figure[8];
+    std::snprintf(figure, sizeof figure, "%3d%%", percent);
+    line += figure;
     // Spaces cover what a longer line before it left, e.g. under a longer label.
-    const int cover = text.size() < drawn_ ? int(drawn_ - text.size()) : 0;
-    std::fprintf(terminal_.out, "\r%s%*s", text.c_str(), cover, "");
+    const size_t width = DisplayWidth(line);
+    const int cover = width < drawn_ ? int(drawn_ - width) : 0;
+    std::fprintf(terminal_.out, "\r%s%*s", line.c_str(), cover, "");
     std::fflush(terminal_.out);
-    if (text.size() > drawn_) drawn_ = text.size();
+    if (width > drawn_) drawn_ = width;
 }
 
 }  // namespace tgahost::cli

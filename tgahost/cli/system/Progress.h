@@ -27,16 +27,18 @@ class ProgressBar {
     // Shown at the next report.
     void SetLabel(std::string label) {
         label_ = std::move(label);
-        lastCells_ = -1;
+        lastPercent_ = -1;
     }
+    // Clears the bar's line, for lines of other text; the next report draws it again.
+    void Clear();
     // The plug-in reports rows done of rows in total; anything outside 0..total is clamped.
     void Show(int64_t done, int64_t total);
 
   private:
     std::string label_;
     ProgressTerminal terminal_;  // no `out`: no bar
-    size_t drawn_ = 0;           // the widest line drawn so far
-    int lastCells_ = -1;
+    size_t drawn_ = 0;           // the columns of the widest line drawn since the line was clear
+    int lastPercent_ = -1;
 };
 
 }  // namespace tgahost::cli

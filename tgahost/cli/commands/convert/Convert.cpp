@@ -8,6 +8,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "tgahost/cli/commands/Messages.h"
 #include "tgahost/cli/system/Files.h"
 #include "tgahost/cli/system/Warnings.h"
 
@@ -35,7 +36,7 @@ int RunOne(const ConvertSettings& settings, Job job) {
         Warn("tgahost convert: not replacing " + job.out + ": it exists");
     }
     for (const std::string& loss : result.losses)
-        Warn(Line(job, loss));
+        Warn("convert", job.inName, loss);
     return 0;
 }
 

@@ -113,8 +113,6 @@ JobResult RunJob(const ConvertSettings& settings, const Job& job, const JobConte
 // ConvertBatch.cpp
 // What a conversion says, with the file it concerns named: "IN: WHAT", unless WHAT names it.
 std::string Named(const Job& job, const std::string& what);
-// The line that the command prints of it: "tgahost convert: IN: WHAT".
-std::string Line(const Job& job, const std::string& what);
 // The threads for the encoder of each file when `workers` files are converted at once.
 int EncoderThreads(int jobs, int workers);
 // Converts the jobs into settings.directory, after what the plan left over and the clashes

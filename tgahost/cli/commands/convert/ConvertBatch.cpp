@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "tgahost/cli/commands/Messages.h"
 #include "tgahost/cli/commands/convert/Convert.h"
 #include "tgahost/cli/system/Files.h"
 #include "tgahost/cli/system/Interrupt.h"
@@ -44,9 +45,9 @@ class Batch {
         std::vector<std::string> clashes =
             SetApartClashes(&jobs_, sys::FoldsCase(settings_.directory), &clashing);
         for (const std::string& line : leftovers_.failures)
-            std::fprintf(stderr, "tgahost convert: %s\n", line.c_str());
+            Error("convert", "", line);
         for (const std::string& line : clashes)
-            std::fprintf(stderr, "tgahost convert: %s\n", line.c_str());
+            Error("convert", "", line);
         const int setApart = clashing + int(leftovers_.failures.size());
         const int workers = std::min<int>(DefaultJobs(settings_), int(jobs_.size()));
         encoderThreads_ = EncoderThreads(DefaultJobs(settings_), workers);
@@ -72,9 +73,8 @@ class Batch {
         if (sys::ErrorsGoToTerminal() && !Quiet()) {
             const double seconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            std::fprintf(
-                stderr, "tgahost convert: %s\n",
-                BatchSummary(converted_, failed, leftovers_.passedOver, seconds, skipped_).c_str());
+            Error("convert", "",
+                  BatchSummary(converted_, failed, leftovers_.passedOver, seconds, skipped_));
         } else {
             if (skipped_ > 0 && !Quiet()) {
                 std::fprintf(stderr,
@@ -82,8 +82,9 @@ class Batch {
                              skipped_, jobs_.size() + size_t(setApart));
             }
             if (failed > 0) {
-                std::fprintf(stderr, "tgahost convert: %d of %zu files failed\n", failed,
-                             jobs_.size() + size_t(setApart));
+                Error("convert", "",
+                      std::to_string(failed) + " of " +
+                          std::to_string(jobs_.size() + size_t(setApart)) + " files failed");
             }
         }
         return failed == 0 ? 0 : kExitFailure;
@@ -132,9 +133,9 @@ class Batch {
             if (!failure.empty() || (!losses.empty() && !Quiet())) {
                 // The bar's line is cleared for the lines above it, and drawn again after them.
                 bar_.reset();
-                if (!failure.empty()) std::fprintf(stderr, "%s\n", Line(job, failure).c_str());
+                if (!failure.empty()) Error("convert", "", Named(job, failure));
                 for (const std::string& line : losses)
-                    Warn(Line(job, line));
+                    Warn("convert", job.inName, line);
                 bar_ = std::make_unique<ProgressBar>("converting", showBar_);
             }
             bar_->Show(done_, int64_t(jobs_.size()));
@@ -165,10 +166,6 @@ std::string Named(const Job& job, const std::string& what) {
     if (text.find(job.inName) != std::string::npos) return text;
     if (!IsStandardStream(job.out) && text.find(job.out) != std::string::npos) return text;
     return job.inName + ": " + text;
-}
-
-std::string Line(const Job& job, const std::string& what) {
-    return std::string("tgahost convert: ") + Named(job, what);
 }
 
 int EncoderThreads(int jobs, int workers) {

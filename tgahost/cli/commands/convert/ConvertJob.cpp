@@ -59,7 +59,8 @@ JobResult Export(const ConvertSettings& settings, const Job& job, const JobConte
     host.Release(instance);
     Document document;
     KeepOptions(host, document);
-    EndSession(host, document);
+    const std::string left = EndSession(host, document);
+    if (!left.empty()) losses.push_back(left);
     if (Interrupted()) throw Cancelled{};
     if (sink->failed()) throw std::runtime_error(sink->failure());
     CheckTgaRead(result, job.in, in.file());
@@ -101,7 +102,7 @@ void PrepareSave(Host& host, Document& document, const ConvertSettings& settings
         throw std::runtime_error("the save-options dialog: " + scripted->problems().front());
     }
     if (result == kErrUserCanceled) {
-        EndSession(host, document);
+        (void)EndSession(host, document);
         throw Cancelled{};
     }
     CheckResult(result, "the save options");
@@ -145,12 +146,15 @@ JobResult Save(const ConvertSettings& settings, const Job& job, const JobContext
         }
         source = job.inKind->source(job.inKind->kind, job.in, out.workDirectory(), progress);
     }
+    // The dialog at the terminal starts on a clear line, not after the bar of the read.
+    if (settings.interactive) progress.Clear();
     PrepareSave(host, document, settings, *source, sourceRle);
     ConnectHost(host, progress, [&source] { return source->failed(); });
     Instance instance;
     int16_t result = WriteImage(host, instance, out.file(), source->info, *source, document);
     host.Release(instance);
-    EndSession(host, document);
+    const std::string left = EndSession(host, document);
+    if (!left.empty()) losses.push_back(left);
     if (Interrupted()) throw Cancelled{};
     if (source->failed()) throw std::runtime_error(source->failure());
     if (result == kErrIo) {
@@ -173,6 +177,7 @@ void UsePlugin(FilterMainProc entry) {
 }
 
 JobResult RunJob(const ConvertSettings& settings, const Job& job, const JobContext& context) {
+    CheckNotDirectory(job.in);
     // What is at the output is settled before anything is read.
     const std::string sameFile = SameFileProblem(job);
     if (!sameFile.empty()) throw std::runtime_error(sameFile);
