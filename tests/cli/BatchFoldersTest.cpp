@@ -319,8 +319,10 @@ TEST(ConvertStopped, SaysWhatWasKeptAndWhatRemoved) {
         const char* said;
     };
     const Case cases[] = {
-        {SIGINT, 130, "cancelled: 2 files finished and kept, the unfinished one removed\n"},
-        {SIGTERM, 143, "terminated: 2 files finished and kept, the unfinished one removed\n"},
+        {SIGINT, 130,
+         "tgahost convert: cancelled: 2 files finished and kept, the unfinished one removed\n"},
+        {SIGTERM, 143,
+         "tgahost convert: terminated: 2 files finished and kept, the unfinished one removed\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.said);

@@ -215,7 +215,7 @@ TEST(ConvertPipe, SigtermEndsWith143AndLeavesNothing) {
     close(feed[1]);
     EXPECT_TRUE(sawCopy) << "the input was being copied when the signal came";
     EXPECT_EQ(piped.exitCode, 143) << piped.err;
-    EXPECT_EQ(piped.err, "terminated\n");
+    EXPECT_EQ(piped.err, "tgahost convert: terminated\n");
     EXPECT_EQ(tmp.Names(), std::vector<std::string>{});
     EXPECT_EQ(dir.Names(), std::vector<std::string>{});
 }

@@ -71,10 +71,11 @@ int PrintVersion(const Options& options) {
 }
 
 int Run(const Options& options, const Command& command, const std::vector<std::string>& args) {
+    NameInterruptedCommand(command.name);
     try {
         return command.run(options, args);
     } catch (const Cancelled&) {
-        std::fprintf(stderr, "%s\n", StoppedWord());
+        Error(command.name, "", StoppedWord());
         return StoppedExitCode();
     } catch (const std::exception& error) {
         Error(command.name, "", error.what());

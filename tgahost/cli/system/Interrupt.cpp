@@ -22,6 +22,18 @@ enum SlotState : int { kFree, kBusy, kHeld };
 std::atomic<int> slotStates[kSlots];
 char slotPaths[kSlots][kLongestPath];
 
+// The lines that a second signal prints as the program ends at once, whole before any signal
+// can come: "tgahost COMMAND: cancelled" and "tgahost COMMAND: terminated".
+constexpr size_t kLongestLine = 96;
+char cancelledLine[kLongestLine] = "tgahost: cancelled\n";
+char terminatedLine[kLongestLine] = "tgahost: terminated\n";
+
+void SetLine(char* line, const std::string& command, const char* word) {
+    const std::string text = "tgahost " + command + ": " + word + "\n";
+    if (command.empty() || text.size() >= kLongestLine) return;
+    std::memcpy(line, text.c_str(), text.size() + 1);
+}
+
 void OnSignal(sys::Signal signal) {
     const int code = signal == sys::Signal::kTerminate ? kExitTerminated : kExitInterrupted;
     int expected = 0;
@@ -29,13 +41,18 @@ void OnSignal(sys::Signal signal) {
     for (int slot = 0; slot < kSlots; ++slot) {
         if (slotStates[slot].load() == kHeld) sys::RemoveAtOnce(slotPaths[slot]);
     }
-    sys::ExitAtOnce(code == kExitTerminated ? "terminated\n" : "cancelled\n", code);
+    sys::ExitAtOnce(code == kExitTerminated ? terminatedLine : cancelledLine, code);
 }
 
 }  // namespace
 
 void WatchInterrupts() {
     sys::OnInterrupt(OnSignal);
+}
+
+void NameInterruptedCommand(const std::string& command) {
+    SetLine(cancelledLine, command, "cancelled");
+    SetLine(terminatedLine, command, "terminated");
 }
 
 bool Interrupted() {

@@ -9,6 +9,8 @@
 namespace tgahost::cli {
 
 void WatchInterrupts();
+// The command whose name begins the line that a second signal prints as the program ends.
+void NameInterruptedCommand(const std::string& command);
 bool Interrupted();
 // After Interrupted(): the exit code and the word for the person ("cancelled", "terminated").
 int StoppedExitCode();

@@ -66,8 +66,7 @@ class Batch {
             const int notStarted =
                 int(jobs_.size()) - converted_ - failed_ - skipped_ - unfinished_;
             const char* word = Interrupted() ? StoppedWord() : "cancelled";
-            std::fprintf(stderr, "%s\n",
-                         StoppedSummary(word, converted_, unfinished_, notStarted).c_str());
+            Error("convert", "", StoppedSummary(word, converted_, unfinished_, notStarted));
             return Interrupted() ? StoppedExitCode() : kExitCancelled;
         }
         if (sys::ErrorsGoToTerminal() && !Quiet()) {
