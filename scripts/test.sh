@@ -26,9 +26,9 @@ run_tests() {
 # One conversion by the program of one side: linux or windows.
 convert_on() {
     if [ "$1" = linux ]; then
-        build/default/bin/tgahost convert --no-progress "$2" "$3"
+        build/default/bin/tgahost convert -q "$2" "$3"
     else
-        cmake/toolchains/wine-run.sh build/windows/bin/tgahost.exe convert --no-progress "$2" "$3"
+        cmake/toolchains/wine-run.sh build/windows/bin/tgahost.exe convert -q "$2" "$3"
     fi
 }
 
@@ -221,9 +221,9 @@ check_wide_names() {
     cp build/default/tga-samples/rgb24-right-left.tga "$work/in/$name.tga"
     cp build/default/tga-samples/rgb32.tga "$work/in/Zeta.TGA"
     echo "not a picture" >"$work/in/notes.txt"
-    build/default/bin/tgahost convert --no-progress --to png -o "$work/linux" \
+    build/default/bin/tgahost convert -q --to png -o "$work/linux" \
         "$work/in/grey.tga" "$work/in/$name.tga" "$work/in/Zeta.TGA"
-    (cd "$work/in" && "$wine" "$exe" convert --no-progress --to png -o out '*.tga') ||
+    (cd "$work/in" && "$wine" "$exe" convert -q --to png -o out '*.tga') ||
         problems+=("convert --to png -o out '*.tga' failed")
     listed=$(cd "$work/in/out" 2>/dev/null && printf '%s\n' * | sort | tr '\n' ' ') || true
     [ "$listed" = "$(printf '%s\n' grey.png "$name.png" Zeta.png | sort | tr '\n' ' ')" ] ||
@@ -231,8 +231,8 @@ check_wide_names() {
     for png in grey.png "$name.png" Zeta.png; do
         cmp -s "$work/linux/$png" "$work/in/out/$png" || problems+=("$png differs from Linux's")
     done
-    build/default/bin/tgahost convert --no-progress "$work/linux/$name.png" "$work/back/linux.tga"
-    (cd "$work/in" && "$wine" "$exe" convert --no-progress "out/$name.png" "../back/$name.tga") ||
+    build/default/bin/tgahost convert -q "$work/linux/$name.png" "$work/back/linux.tga"
+    (cd "$work/in" && "$wine" "$exe" convert -q "out/$name.png" "../back/$name.tga") ||
         problems+=("out/$name.png back to TGA failed")
     cmp -s "$work/back/linux.tga" "$work/back/$name.tga" ||
         problems+=("$name.png back to TGA differs from Linux's")
