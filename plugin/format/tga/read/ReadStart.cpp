@@ -100,10 +100,7 @@ void ReadProfile(TargaGlobals* globals) {
         left -= piece;
     }
     globals->result = before;
-    if (complete) return;
-    globals->record->handleSuite->disposeHandle(globals->iccHandle);
-    globals->iccHandle = nullptr;
-    globals->iccSize = 0;
+    if (!complete) ReleaseProfile(globals);
 }
 
 // The plane fields; entry 3 of the channel map is the host's.

@@ -26,6 +26,9 @@ int16_t SetUpReadBuffers(TargaGlobals* globals, int32_t rowStride);
 // data used up) or the file's code.
 bool TakePixelBytes(TargaGlobals* globals, uint8_t* destination, uint32_t count);
 
+// Gives back the profile's handle, when the read holds one.
+void ReleaseProfile(TargaGlobals* globals);
+
 // The row of the file's kind once its header passed the check; null before.
 inline const PixelKind* PixelKindOf(const TargaGlobals* globals) {
     return FindPixelKind(globals->imageKind, globals->pixelDepth);

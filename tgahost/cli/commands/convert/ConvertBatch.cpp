@@ -75,16 +75,12 @@ class Batch {
             Error("convert", "",
                   BatchSummary(converted_, failed, leftovers_.passedOver, seconds, skipped_));
         } else {
+            const std::string of = " of " + std::to_string(jobs_.size() + size_t(setApart));
             if (skipped_ > 0 && !Quiet()) {
-                std::fprintf(stderr,
-                             "tgahost convert: %d of %zu files skipped: their outputs exist\n",
-                             skipped_, jobs_.size() + size_t(setApart));
-            }
-            if (failed > 0) {
                 Error("convert", "",
-                      std::to_string(failed) + " of " +
-                          std::to_string(jobs_.size() + size_t(setApart)) + " files failed");
+                      std::to_string(skipped_) + of + " files skipped: their outputs exist");
             }
+            if (failed > 0) Error("convert", "", std::to_string(failed) + of + " files failed");
         }
         return failed == 0 ? 0 : kExitFailure;
     }
