@@ -17,6 +17,7 @@
 #include <set>
 #include <vector>
 
+#include "tgahost/cli/system/Files.h"
 #include "tgahost/cli/system/System.h"
 
 namespace tgahost::cli::sys {
@@ -49,13 +50,6 @@ bool FullDisk() {
 
 std::string JoinPath(const std::string& directory, const std::string& name) {
     return directory.empty() || directory.back() == '/' ? directory + name : directory + "/" + name;
-}
-
-// The directory that holds `path`, "." for a bare name.
-std::string ParentOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 // A name for a working file that no other is likely to have: the process, a count and the
@@ -179,7 +173,7 @@ Placed PlaceNameless(int fd, const std::string& to, bool replace) {
         }
         if (S_ISREG(old.st_mode)) TakeOver(fd, old);
         for (int attempt = 0; attempt < 100; ++attempt) {
-            const std::string name = JoinPath(ParentOf(to), WorkingName());
+            const std::string name = JoinPath(DirectoryOf(to), WorkingName());
             if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
                 if (errno == EEXIST) continue;
                 return Placed::kFailed;
@@ -276,9 +270,9 @@ std::string LinkTarget(const std::string& path) {
         }
         std::string next(target.data(), size_t(length));
         // A relative link is read from the directory that holds it.
-        at = (!next.empty() && next.front() == '/') || ParentOf(at) == "."
+        at = (!next.empty() && next.front() == '/') || DirectoryOf(at) == "."
                  ? next
-                 : JoinPath(ParentOf(at), next);
+                 : JoinPath(DirectoryOf(at), next);
     }
     errno = ELOOP;
     return {};
