@@ -47,6 +47,13 @@ std::string CheckJob(const Job& job, const std::vector<KindFacts>& kinds) {
     return {};
 }
 
+// A batch's output for `file`: DIR, the folders it lies under in a walk, its name with the
+// first extension of --to's kind.
+std::string BatchOutput(const ConvertSettings& settings, const std::string& under,
+                        const std::string& file) {
+    return settings.directory + "/" + under + Stem(file) + FirstExtension(*settings.to);
+}
+
 }  // namespace
 
 std::string SameFileProblem(const Job& job) {
@@ -97,7 +104,7 @@ std::string PlanJobs(const ConvertSettings& settings, std::vector<Job>* jobs,
         std::string problem = KindOf(file, settings.from, false, kinds, &job.inKind);
         if (problem.empty()) problem = CheckJob(job, kinds);
         if (!problem.empty()) return problem;
-        job.out = settings.directory + "/" + Stem(file) + FirstExtension(*settings.to);
+        job.out = BatchOutput(settings, "", file);
         jobs->push_back(job);
     }
     return {};
@@ -131,8 +138,7 @@ std::string PlanFolder(const ConvertSettings& settings, const std::string& folde
             ++leftovers->passedOver;
             continue;
         }
-        job.out = settings.directory + "/" + entry.under + Stem(entry.path) +
-                  FirstExtension(*settings.to);
+        job.out = BatchOutput(settings, entry.under, entry.path);
         jobs->push_back(job);
     }
     return {};
