@@ -91,26 +91,19 @@ std::optional<BrokenRule> BrokenHeaderRule(const TgaHeader& header) {
                               kErrCannotRead};
         }
     }
-    const std::string depth = Number(header.pixelDepth) + "-bit ";
-    switch (kind) {
-        case kTgaKindGrey:
-            if (header.pixelDepth == 8) break;
-            return BrokenRule{depth + (header.alphaBits() != 0 ? "grey with alpha" : "grey") +
-                                  " is not supported",
-                              kErrBadParameters};
-        case kTgaKindTrueColor:
-            if (header.pixelDepth == 16 || header.pixelDepth == 24 || header.pixelDepth == 32)
-                break;
-            return BrokenRule{depth + "true colour is not supported", kErrBadParameters};
-        default:
-            if (header.pixelDepth != 8) {
-                return BrokenRule{depth + "colour-mapped pixels are not supported",
-                                  kErrBadParameters};
-            }
-            if (header.colorMapType != 1) {
-                return BrokenRule{"a colour-mapped image without a colour map", kErrBadParameters};
-            }
-            break;
+    // The kinds and depths taken are those the kit knows the reader's rows of.
+    if (row_path::PathOf(kind, header.pixelDepth, false, false) == row_path::Path::kNone) {
+        const std::string depth = Number(header.pixelDepth) + "-bit ";
+        const char* what = kind == kTgaKindGrey
+                               ? (header.alphaBits() != 0 ? "grey with alpha" : "grey")
+                           : kind == kTgaKindTrueColor ? "true colour"
+                                                       : "colour-mapped pixels";
+        return BrokenRule{
+            depth + what + (kind == kTgaKindColorMapped ? " are" : " is") + " not supported",
+            kErrBadParameters};
+    }
+    if (kind == kTgaKindColorMapped && header.colorMapType != 1) {
+        return BrokenRule{"a colour-mapped image without a colour map", kErrBadParameters};
     }
     if (kind != kTgaKindColorMapped) return std::nullopt;
     // The first index and the length are unsigned.
