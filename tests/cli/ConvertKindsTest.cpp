@@ -1,11 +1,12 @@
 // What convert does with a kind that the table says can only be read or only be written: a
-// clear refusal on the command line (exit code 2) before anything is opened, never a call of a
-// reader or writer that is not there.
+// clear refusal on the command line (exit code 2) before anything is opened, or in a batch a
+// failure of the file of that kind, never a call of a reader or writer that is not there.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "tests/support/TempFile.h"
 #include "tgahost/cli/commands/convert/Convert.h"
 #include "tgahost/cli/formats/netpbm/NetpbmFiles.h"
 
@@ -68,8 +69,8 @@ TEST(ConvertKinds, AKindThatCannotGoTheWayAskedIsRefusedInWords) {
         {"the input's extension names a kind with no reader",
          {"in.wo", "out.tga"},
          "a WONLY file cannot be read; read tga or ronly"},
-        {"a batch from a kind with no reader",
-         {"--to", "tga", "-o", "dir", "a.tga", "b.wo"},
+        {"a batch with --from a kind with no reader",
+         {"--from", "wonly", "--to", "tga", "-o", "dir", "a.tga", "b.x"},
          "a WONLY file cannot be read; read tga or ronly"},
         {"--to names a kind with no writer",
          {"--to", "ronly", "in.tga", "out.x"},
@@ -88,6 +89,20 @@ TEST(ConvertKinds, AKindThatCannotGoTheWayAskedIsRefusedInWords) {
         EXPECT_EQ(outcome.err, std::string("tgahost convert: ") + c.problem +
                                    "; try 'tgahost convert --help'\n");
     }
+}
+
+// In a batch, a file of a kind with no reader is that file's fault: it is named and fails,
+// and the batch ends with exit code 1, without the plug-in, which nothing needs, and without
+// making DIR, into which nothing goes.
+TEST(ConvertKinds, AFileOfAKindWithNoReaderFailsInABatch) {
+    tgatest::TempDir dir;
+    const std::string wonly = dir.Path("b.wo");
+    const Outcome outcome = Convert({"--to", "tga", "-o", dir.Path("out"), wonly});
+    EXPECT_EQ(outcome.code, tgahost::cli::kExitFailure);
+    EXPECT_EQ(outcome.err, "tgahost convert: " + wonly +
+                               ": a WONLY file cannot be read; read tga or ronly\n"
+                               "tgahost convert: 1 of 1 files failed\n");
+    EXPECT_FALSE(dir.Exists("out"));
 }
 
 TEST(ConvertKinds, TheHelpSaysWhichWayEachKindGoes) {

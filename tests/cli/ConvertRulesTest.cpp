@@ -99,7 +99,7 @@ TEST(ConvertRules, OptionsThatCannotApplyAreUsageErrors) {
     struct Case {
         const char* why;
         std::vector<std::string> args;
-        const char* message;
+        std::string message;
     };
     const Case cases[] = {
         {"--bits when writing PNG", {"--bits", "32", a, dir.Path("a.png")}, "--bits applies only"},
@@ -127,9 +127,16 @@ TEST(ConvertRules, OptionsThatCannotApplyAreUsageErrors) {
         {"standard output of no kind", {a, "-"}, "standard output needs --to KIND"},
         {"standard input of no kind", {"-", dir.Path("c.tga")}, "standard input needs --from KIND"},
         {"PNM is never written", {a, dir.Path("a.pnm")}, "a PNM file cannot be written"},
-        {"a folder in a batch without -r",
-         {"--to", "png", "-o", dir.Path("o"), a, dir.path()},
-         "is a directory; give -r"},
+        {"-o standard output, which a batch of files cannot be",
+         {"--to", "png", "-o", "-", a},
+         "-o takes a folder, not '-'"},
+        {"-o a file", {"--to", "png", "-o", a, b}, "-o " + a + " is not a folder"},
+        {"several inputs and a folder without -o",
+         {"--to", "png", a, b, dir.path()},
+         "several files into a folder take -o " + dir.path()},
+        {"an input and a folder without --to",
+         {a, dir.path()},
+         dir.path() + " is a folder: give --to KIND"},
         {"-r for one file", {"-r", a, dir.Path("a.png")}, "-r applies only to a batch"},
         {"-r with --from a kind that cannot become --to's",
          {"-r", "--from", "ppm", "--to", "png", "-o", dir.Path("o"), dir.path()},

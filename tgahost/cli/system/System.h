@@ -53,6 +53,8 @@ void Remove(const std::string& path);
 // made now or before.
 bool MakeDirectory(const std::string& path);
 bool IsDirectory(const std::string& path);
+// Removes the directory `path` if it is empty; false when it is not, or cannot be removed.
+bool RemoveEmptyDirectory(const std::string& path);
 // Whether `path` names a plain file, which may be opened and read more than once (a pipe may
 // not); false when it cannot be told.
 bool IsPlainFile(const std::string& path);
@@ -116,6 +118,10 @@ std::vector<std::string> ProgramArguments(int argc, wchar_t** argv);
 
 // For tests: while set, the program's own writes (WriteAt, Write) fail as on a full disk.
 void SimulateFullDisk(bool full);
+
+// How many processors the process may run on (its affinity), at least 1: fewer than the
+// machine has where it is confined to some (taskset, a container's CPU set, start /affinity).
+int UsableProcessors();
 
 // The directory of the running program, ending in a separator; empty when unknown.
 std::string ProgramDirectory();

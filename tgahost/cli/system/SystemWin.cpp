@@ -2,9 +2,13 @@
 #include <io.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <thread>
 
 #include "tgahost/cli/system/System.h"
 #include "tgahost/cli/system/WideNamesWin.h"
@@ -198,6 +202,10 @@ bool IsDirectory(const std::string& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+bool RemoveEmptyDirectory(const std::string& path) {
+    return RemoveDirectoryW(Wide(path).c_str()) != 0;
+}
+
 bool IsPlainFile(const std::string& path) {
     const DWORD attributes = GetFileAttributesW(Wide(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES &&
@@ -216,6 +224,14 @@ std::string TemporaryDirectory() {
 
 void SimulateFullDisk(bool full) {
     InterlockedExchange(&diskFull, full ? 1 : 0);
+}
+
+int UsableProcessors() {
+    DWORD_PTR process = 0, system = 0;
+    if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0) {
+        return std::popcount(uint64_t(process));
+    }
+    return int(std::max(1u, std::thread::hardware_concurrency()));
 }
 
 std::string ProgramDirectory() {

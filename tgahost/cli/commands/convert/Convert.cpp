@@ -29,14 +29,19 @@ int RunOne(const ConvertSettings& settings, Job job) {
         try {
             result = RunJob(settings, job, context);
         } catch (const std::runtime_error& error) {
-            throw std::runtime_error(Named(job, error.what()));
+            const std::string said = Named(job, error.what());
+            throw std::runtime_error(settings.verbose ? FailedLine(job.inName, said) : said);
         }
     }
-    if (result.status == JobStatus::kSkipped) {
+    if (result.status == JobStatus::kSkipped && !settings.verbose) {
         Warn("tgahost convert: not replacing " + job.out + ": it exists");
     }
     for (const std::string& loss : result.losses)
         Warn("convert", job.inName, loss);
+    if (settings.verbose) {
+        Error("convert", "",
+              result.status == JobStatus::kSkipped ? SkippedLine(job) : ConvertedLine(job));
+    }
     return 0;
 }
 
@@ -61,8 +66,12 @@ int RunConvertWith(const Options& options, const std::vector<std::string>& args,
     if (problem.empty()) problem = CheckOptions(settings, jobs, !settings.directory.empty());
     if (!problem.empty()) return UsageError("convert", problem);
     SetQuiet(settings.quiet);
-    Plugin plugin(options.pluginPath);
-    UsePlugin(plugin.entry());
+    // A batch of files that each fail, or of none, has no use for the plug-in.
+    std::unique_ptr<Plugin> plugin;
+    if (!jobs.empty()) {
+        plugin = std::make_unique<Plugin>(options.pluginPath);
+        UsePlugin(plugin->entry());
+    }
     if (settings.directory.empty()) return RunOne(settings, jobs.front());
     return RunBatch(settings, jobs, leftovers);
 }

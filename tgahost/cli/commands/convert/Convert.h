@@ -36,6 +36,7 @@ struct ConvertSettings {
     int jobs = 0;            // 0: not given
     bool recursive = false;  // -r: folders among the files are walked
     bool quiet = false;      // -q: no warnings and no progress bar
+    bool verbose = false;    // -v: a line for each file as it ends
     // The answers to the plug-in's save-options dialog.
     std::string bits;         // "24" or "32"; empty: as preset
     std::optional<bool> rle;  // empty: as preset
@@ -56,12 +57,23 @@ struct Job {
     const KindFacts* outKind = nullptr;
 };
 
-// What a batch's plan sets apart from its jobs: the folders of a walk that could not be read,
-// named, each a failure, and the files of a walk that are passed over: of no kind that the
-// program knows, or of one that does not convert to the kind asked, links to folders, pipes.
+// Why a file met in a walk is passed over: its kind, by its name, is none that converts to the
+// kind asked (or none the program knows); it is a link to a folder, which a walk does not
+// follow; it is no plain file (a pipe, a device, a socket, a link to nothing).
+enum class PassedOver { kNoKind, kLinkToFolder, kNotAFile };
+// A file that a batch's plan makes no job of: one that fails, with the reason in words (a file
+// named whose kind cannot be told or cannot become the kind asked, a folder named without -r,
+// a folder of a walk that cannot be read), or a file of a walk that is passed over.
+struct LeftOut {
+    std::string path;
+    std::string failure;  // empty: passed over, for `why`
+    PassedOver why = PassedOver::kNoKind;
+};
+// What a batch's plan sets apart from its jobs, in the order met.
 struct BatchLeftovers {
-    std::vector<std::string> failures;  // in words, each naming its folder
-    int passedOver = 0;
+    std::vector<LeftOut> files;
+    int Failed() const;
+    int PassedOverCount() const;
 };
 
 // ConvertOptions.cpp
@@ -70,21 +82,26 @@ void PrintConvertUsage(FILE* out, const std::vector<KindFacts>& kinds);
 std::string ParseConvertArguments(const std::vector<std::string>& args, ConvertSettings* settings);
 // The options given that these conversions cannot use: a problem in words naming the first.
 std::string CheckOptions(const ConvertSettings& settings, const std::vector<Job>& jobs, bool batch);
-// The files converted at once, and the threads of a lone PNG encoder: -j, else the cores, at
-// most kMostDefaultJobs.
+// The files converted at once, and the threads of a lone PNG encoder: -j, else the processors
+// that the process may run on (its affinity, not the machine's count), at most
+// kMostDefaultJobs.
 int DefaultJobs(const ConvertSettings& settings);
 
 // ConvertPlan.cpp
-// The jobs that the command line asks for, or a problem in words: a kind that cannot be read
-// or written as asked is refused here, before anything is opened. A batch's folders are walked
-// (with -r; without, a folder is refused), and what their walk leaves out goes to `leftovers`.
+// The jobs that the command line asks for, or a problem with the command line in words: one
+// conversion of a kind that cannot be read or written as asked is refused here, before anything
+// is opened, as is a batch that no file could go through (--to a kind not written, --from one
+// that cannot become it). A file of a batch whose kind cannot be told or cannot become --to's,
+// and a folder named without -r, goes to `leftovers` as failed; the folders are walked with -r,
+// and what their walk leaves out goes there too. An output that is a folder (`a.tga DIR`) gets
+// the input's name with the extension of --to's kind.
 std::string PlanJobs(const ConvertSettings& settings, std::vector<Job>* jobs,
                      BatchLeftovers* leftovers = nullptr);
 // The jobs for the files below `folder`, each written to the same place below the batch's
-// directory: every file of a kind that converts so, or every file with --from. A problem in
-// words when --from names a kind that cannot become the one asked.
-std::string PlanFolder(const ConvertSettings& settings, const std::string& folder,
-                       std::vector<Job>* jobs, BatchLeftovers* leftovers);
+// directory: every file of a kind that converts so, or every file with --from (which PlanJobs
+// has found can become --to's kind).
+void PlanFolder(const ConvertSettings& settings, const std::string& folder, std::vector<Job>* jobs,
+                BatchLeftovers* leftovers);
 // Takes out of `jobs` those that would write one output with another, in words, once for
 // each output shared, naming all its inputs; `foldCase` when the output's folder takes names
 // that differ by case alone for one name. `clashing` gets the number of jobs taken out.
@@ -123,6 +140,16 @@ int RunBatch(const ConvertSettings& settings, const std::vector<Job>& jobs,
 // passed over in 1.4 s".
 std::string BatchSummary(int converted, int failed, int passedOver, double seconds,
                          int skipped = 0);
+// Why a file was passed over, for -v: "not of a kind that becomes png".
+std::string PassedOverReason(PassedOver why, const KindFacts& to);
+// How many files a batch passed over and why, said when it converted none: "15 files passed
+// over: none is a kind that becomes png".
+std::string PassedOverLine(const BatchLeftovers& leftovers, const KindFacts& to);
+// The line of a file as it ends, for -v: "converted IN → OUT", "skipped IN: OUT exists (-n)",
+// "failed IN: WHY".
+std::string ConvertedLine(const Job& job);
+std::string SkippedLine(const Job& job);
+std::string FailedLine(const std::string& in, const std::string& why);
 // The line of a batch stopped by `word` ("cancelled", "terminated"): "cancelled: 3 files
 // finished and kept, the unfinished one removed".
 std::string StoppedSummary(const char* word, int finished, int unfinished, int notStarted);

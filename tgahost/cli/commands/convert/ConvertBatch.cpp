@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "tgahost/cli/commands/Messages.h"
@@ -30,6 +31,16 @@ std::string Count(int count, const char* one, const char* many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
+// The nearest folder that exists at or above `path`: where a folder not yet made would be.
+std::string NearestFolder(std::string path) {
+    while (!sys::IsDirectory(path)) {
+        const std::string parent = DirectoryOf(path);
+        if (parent == path) break;
+        path = parent;
+    }
+    return path;
+}
+
 // A batch: the files are shared out to workers, which take the next one as each finishes. One
 // bar stands for the batch; what a file says is printed above it, named.
 class Batch {
@@ -40,15 +51,27 @@ class Batch {
 
     int Run() {
         const auto start = std::chrono::steady_clock::now();
-        MakeDirectories(settings_.directory);
+        // DIR is made only when a file goes into it; where it is not there yet, the folder it
+        // will be made in tells whether case tells names apart.
         int clashing = 0;
         std::vector<std::string> clashes =
-            SetApartClashes(&jobs_, sys::FoldsCase(settings_.directory), &clashing);
-        for (const std::string& line : leftovers_.failures)
-            Error("convert", "", line);
+            SetApartClashes(&jobs_, sys::FoldsCase(NearestFolder(settings_.directory)), &clashing);
+        for (const LeftOut& file : leftovers_.files) {
+            if (!file.failure.empty()) {
+                if (settings_.verbose) {
+                    Error("convert", "", FailedLine(file.path, file.failure));
+                } else {
+                    Error("convert", file.path, file.failure);
+                }
+            } else if (settings_.verbose) {
+                Error(
+                    "convert", "",
+                    "passed over " + file.path + ": " + PassedOverReason(file.why, *settings_.to));
+            }
+        }
         for (const std::string& line : clashes)
             Error("convert", "", line);
-        const int setApart = clashing + int(leftovers_.failures.size());
+        const int setApart = clashing + leftovers_.Failed();
         const int workers = std::min<int>(DefaultJobs(settings_), int(jobs_.size()));
         encoderThreads_ = EncoderThreads(DefaultJobs(settings_), workers);
         // The dialog at the terminal has the lines to itself.
@@ -61,6 +84,7 @@ class Batch {
         for (std::thread& thread : threads)
             thread.join();
         bar_.reset();
+        RemoveFoldersLeftEmpty();
         const int failed = failed_ + setApart;
         if (Stopped()) {
             const int notStarted =
@@ -69,11 +93,19 @@ class Batch {
             Error("convert", "", StoppedSummary(word, converted_, unfinished_, notStarted));
             return Interrupted() ? StoppedExitCode() : kExitCancelled;
         }
+        const int passedOver = leftovers_.PassedOverCount();
+        // A batch that converts nothing says why, wherever its errors go.
+        if (converted_ == 0 && skipped_ == 0 && !Quiet()) {
+            if (passedOver > 0) {
+                Error("convert", "", PassedOverLine(leftovers_, *settings_.to));
+            } else if (failed == 0) {
+                Error("convert", "", "nothing to convert: the folders given hold no files");
+            }
+        }
         if (sys::ErrorsGoToTerminal() && !Quiet()) {
             const double seconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            Error("convert", "",
-                  BatchSummary(converted_, failed, leftovers_.passedOver, seconds, skipped_));
+            Error("convert", "", BatchSummary(converted_, failed, passedOver, seconds, skipped_));
         } else {
             const std::string of = " of " + std::to_string(jobs_.size() + size_t(setApart));
             if (skipped_ > 0 && !Quiet()) {
@@ -90,6 +122,34 @@ class Batch {
     // begun.
     bool Stopped() const { return Interrupted() || dialogCancelled_; }
 
+    // Makes the folders of an output that are missing, and notes them, so that those that are
+    // still empty when the batch ends (each of whose files failed or was stopped) are removed
+    // again: a folder of outputs is left only with something in it.
+    void MakeFolders(const std::string& folder) {
+        std::vector<std::string> missing;
+        for (std::string at = folder; !sys::IsDirectory(at);) {
+            missing.push_back(at);
+            const std::string parent = DirectoryOf(at);
+            if (parent == at) break;
+            at = parent;
+        }
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            made_.insert(missing.begin(), missing.end());
+        }
+        MakeDirectories(folder);
+    }
+
+    // Only the folders that the batch made, and only where nothing is in them; a folder below
+    // another is the longer path, and goes first.
+    void RemoveFoldersLeftEmpty() {
+        std::vector<std::string> made(made_.begin(), made_.end());
+        std::sort(made.begin(), made.end(),
+                  [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+        for (const std::string& folder : made)
+            sys::RemoveEmptyDirectory(folder);
+    }
+
     void Work() {
         for (size_t next; (next = next_++) < jobs_.size();) {
             if (Stopped()) return;
@@ -101,7 +161,7 @@ class Batch {
             bool skipped = false;  // -n kept the file at its output
             try {
                 // A file from below a folder goes to the same folder below the batch's.
-                MakeDirectories(DirectoryOf(job.out));
+                MakeFolders(DirectoryOf(job.out));
                 JobResult result = RunJob(settings_, job, context);
                 skipped = result.status == JobStatus::kSkipped;
                 losses = std::move(result.losses);
@@ -125,12 +185,18 @@ class Batch {
             } else {
                 ++failed_;
             }
-            if (!failure.empty() || (!losses.empty() && !Quiet())) {
+            if (!failure.empty() || (!losses.empty() && !Quiet()) || settings_.verbose) {
                 // The bar's line is cleared for the lines above it, and drawn again after them.
                 bar_.reset();
-                if (!failure.empty()) Error("convert", "", Named(job, failure));
+                if (!failure.empty()) {
+                    const std::string said = Named(job, failure);
+                    Error("convert", "", settings_.verbose ? FailedLine(job.inName, said) : said);
+                }
                 for (const std::string& line : losses)
                     Warn("convert", job.inName, line);
+                if (settings_.verbose && failure.empty()) {
+                    Error("convert", "", skipped ? SkippedLine(job) : ConvertedLine(job));
+                }
                 bar_ = std::make_unique<ProgressBar>("converting", showBar_);
             }
             bar_->Show(done_, int64_t(jobs_.size()));
@@ -150,6 +216,7 @@ class Batch {
     int converted_ = 0;  // under lock_, as failed_ and skipped_ are
     int failed_ = 0;
     int skipped_ = 0;
+    std::set<std::string> made_;  // under lock_: the folders that the batch made
     std::unique_ptr<ProgressBar> bar_;
 };
 
@@ -185,6 +252,59 @@ std::string BatchSummary(int converted, int failed, int passedOver, double secon
         std::snprintf(time, sizeof time, " in %ld min %ld s", whole / 60, whole % 60);
     }
     return line + time;
+}
+
+std::string PassedOverReason(PassedOver why, const KindFacts& to) {
+    switch (why) {
+        case PassedOver::kLinkToFolder:
+            return "a link to a folder, which a walk does not follow";
+        case PassedOver::kNotAFile:
+            return "not a plain file";
+        case PassedOver::kNoKind:
+            break;
+    }
+    return std::string("not of a kind that becomes ") + to.name;
+}
+
+std::string PassedOverLine(const BatchLeftovers& leftovers, const KindFacts& to) {
+    int noKind = 0, links = 0, others = 0;
+    for (const LeftOut& file : leftovers.files) {
+        if (!file.failure.empty()) continue;
+        ++(file.why == PassedOver::kNoKind         ? noKind
+           : file.why == PassedOver::kLinkToFolder ? links
+                                                   : others);
+    }
+    const int all = noKind + links + others;
+    std::string line = Count(all, "file", "files") + " passed over: ";
+    const std::string kind = std::string("a kind that becomes ") + to.name;
+    if (noKind == all) return line + (all == 1 ? "it is not " : "none is ") + kind;
+    if (links == all) {
+        return line + (all == 1 ? "a link to a folder" : "links to folders") +
+               ", which a walk does not follow";
+    }
+    if (others == all) return line + (all == 1 ? "it is not" : "none is") + " a plain file";
+    std::vector<std::string> parts;
+    if (noKind > 0) parts.push_back(std::to_string(noKind) + " not of " + kind);
+    if (links > 0) {
+        parts.push_back(Count(links, "link to a folder", "links to folders") + " (not followed)");
+    }
+    if (others > 0) parts.push_back(Count(others, "not a plain file", "not plain files"));
+    for (size_t i = 0; i < parts.size(); ++i)
+        line += (i == 0 ? "" : ", ") + parts[i];
+    return line;
+}
+
+std::string ConvertedLine(const Job& job) {
+    return "converted " + job.inName + " \xE2\x86\x92 " + job.out;  // U+2192, an arrow, in UTF-8
+}
+
+std::string SkippedLine(const Job& job) {
+    return "skipped " + job.inName + ": " + job.out + " exists (-n)";
+}
+
+std::string FailedLine(const std::string& in, const std::string& why) {
+    const std::string named = in + ": ";
+    return "failed " + named + (why.rfind(named, 0) == 0 ? why.substr(named.size()) : why);
 }
 
 std::string StoppedSummary(const char* word, int finished, int unfinished, int notStarted) {

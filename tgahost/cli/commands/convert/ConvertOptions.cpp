@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <stdexcept>
-#include <thread>
 
 #include "tgahost/cli/commands/convert/Convert.h"
+#include "tgahost/cli/system/System.h"
 
 namespace tgahost::cli {
 namespace {
@@ -112,6 +112,12 @@ const ConvertOption kConvertOptions[] = {
     {"--quiet", "-q", nullptr, "no warnings, progress bar or last line of a batch; errors are said",
      [](ConvertSettings& settings, const std::string&) {
          settings.quiet = true;
+         return std::string();
+     }},
+    {"--verbose", "-v", nullptr,
+     "a line for each file as it ends: converted, skipped, passed over, failed",
+     [](ConvertSettings& settings, const std::string&) {
+         settings.verbose = true;
          return std::string();
      }},
     {"--bits", nullptr, "24|32", "choose that depth in the save-options dialog",
@@ -224,6 +230,7 @@ std::string ParseConvertArguments(const std::vector<std::string>& args, ConvertS
         if (!problem.empty()) return problem;
         settings->given.push_back(name);
     }
+    if (settings->quiet && settings->verbose) return "give one of -q and -v";
     if (settings->interactive && (!settings->bits.empty() || settings->rle)) {
         return "--interactive leaves the dialog to the person: no --bits, --rle or --no-rle";
     }
@@ -268,8 +275,7 @@ std::string CheckOptions(const ConvertSettings& settings, const std::vector<Job>
 int DefaultJobs(const ConvertSettings& settings) {
     if (settings.jobs > 0) return settings.jobs;
     if (settings.interactive) return 1;
-    const unsigned cores = std::thread::hardware_concurrency();
-    return int(std::clamp(cores, 1u, unsigned(kMostDefaultJobs)));
+    return std::clamp(sys::UsableProcessors(), 1, kMostDefaultJobs);
 }
 
 }  // namespace tgahost::cli

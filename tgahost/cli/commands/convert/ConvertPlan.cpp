@@ -47,11 +47,47 @@ std::string CheckJob(const Job& job, const std::vector<KindFacts>& kinds) {
     return {};
 }
 
+// `name` in `folder`, with one separator between them however the folder was spelled.
+std::string InFolder(const std::string& folder, const std::string& name) {
+    const bool ends = !folder.empty() &&
+                      std::string(sys::kPathSeparators).find(folder.back()) != std::string::npos;
+    return folder + (ends ? "" : "/") + name;
+}
+
 // A batch's output for `file`: DIR, the folders it lies under in a walk, its name with the
 // first extension of --to's kind.
 std::string BatchOutput(const ConvertSettings& settings, const std::string& under,
                         const std::string& file) {
-    return settings.directory + "/" + under + Stem(file) + FirstExtension(*settings.to);
+    return InFolder(settings.directory, under + Stem(file) + FirstExtension(*settings.to));
+}
+
+// What would fail every file of a batch is the command line's fault: --to a kind that is not
+// written, or --from a kind that cannot become it.
+std::string CheckBatchKinds(const ConvertSettings& settings) {
+    const std::vector<KindFacts>& kinds = *settings.kinds;
+    if (!settings.to->writable()) {
+        return std::string("a ") + settings.to->title + " file cannot be written; write " +
+               KindNames(KindUse::kWrite, kinds);
+    }
+    if (settings.from == nullptr) return {};
+    Job job;
+    job.inKind = settings.from;
+    job.outKind = settings.to;
+    return CheckJob(job, kinds);
+}
+
+// One input and a folder, as `cp a DIR` takes them: the output is the input's name, with the
+// extension of --to's kind, in that folder.
+std::string IntoFolder(const ConvertSettings& settings, Job* job) {
+    if (settings.to == nullptr) {
+        return job->out + " is a folder: give --to KIND, the kind to write into it (" +
+               KindNames(KindUse::kWrite, *settings.kinds) + ")";
+    }
+    if (IsStandardStream(job->in)) {
+        return "standard input has no name to give a file in " + job->out + "; name the output";
+    }
+    job->out = InFolder(job->out, Stem(job->in) + FirstExtension(*settings.to));
+    return {};
 }
 
 }  // namespace
@@ -68,13 +104,20 @@ std::string PlanJobs(const ConvertSettings& settings, std::vector<Job>* jobs,
     const std::vector<KindFacts>& kinds = *settings.kinds;
     const bool batch = !settings.directory.empty();
     if (!batch) {
+        if (settings.files.size() > 2 && sys::IsDirectory(settings.files.back())) {
+            return "several files into a folder take -o " + settings.files.back();
+        }
         if (settings.files.size() != 2) {
             return "convert needs one input and one output file, or -o DIR and files";
         }
         Job job;
         job.in = job.inName = settings.files[0];
         job.out = settings.files[1];
-        std::string problem = KindOf(job.in, settings.from, false, kinds, &job.inKind);
+        std::string problem;
+        if (!IsStandardStream(job.out) && sys::IsDirectory(job.out)) {
+            problem = IntoFolder(settings, &job);
+        }
+        if (problem.empty()) problem = KindOf(job.in, settings.from, false, kinds, &job.inKind);
         if (problem.empty()) problem = KindOf(job.out, settings.to, true, kinds, &job.outKind);
         if (problem.empty()) problem = CheckJob(job, kinds);
         if (problem.empty()) problem = SameFileProblem(job);
@@ -87,61 +130,87 @@ std::string PlanJobs(const ConvertSettings& settings, std::vector<Job>* jobs,
         return "-o DIR needs --to KIND, the kind to write (" + KindNames(KindUse::kWrite, kinds) +
                ")";
     }
-    BatchLeftovers unused;
+    if (IsStandardStream(settings.directory)) {
+        return "-o takes a folder, not '-': a batch writes files";
+    }
+    const sys::PathKind at = sys::KindAt(settings.directory);
+    if (at != sys::PathKind::kNothing && at != sys::PathKind::kDirectory) {
+        return "-o " + settings.directory + " is not a folder";
+    }
+    std::string problem = CheckBatchKinds(settings);
+    if (!problem.empty()) return problem;
     for (const std::string& file : settings.files) {
         if (IsStandardStream(file)) return "a batch (-o DIR) takes files, not '-'";
+    }
+    // From here on, what is wrong with one file fails that file alone, as a file that cannot be
+    // read does.
+    BatchLeftovers unused;
+    BatchLeftovers& leftOut = leftovers ? *leftovers : unused;
+    for (const std::string& file : settings.files) {
         if (sys::IsDirectory(file)) {
-            if (!settings.recursive) {
-                return file + " is a directory; give -r to convert the files in it";
+            if (settings.recursive) {
+                PlanFolder(settings, file, jobs, &leftOut);
+            } else {
+                leftOut.files.push_back(
+                    {file, "is a directory; give -r to convert the files in it"});
             }
-            std::string problem = PlanFolder(settings, file, jobs, leftovers ? leftovers : &unused);
-            if (!problem.empty()) return problem;
             continue;
         }
         Job job;
         job.in = job.inName = file;
         job.outKind = settings.to;
-        std::string problem = KindOf(file, settings.from, false, kinds, &job.inKind);
-        if (problem.empty()) problem = CheckJob(job, kinds);
-        if (!problem.empty()) return problem;
+        job.inKind = settings.from != nullptr ? settings.from : KindOfPath(file, kinds);
+        if (job.inKind == nullptr) {
+            leftOut.files.push_back({file, "cannot tell its kind by its name"});
+            continue;
+        }
+        problem = CheckJob(job, kinds);
+        if (!problem.empty()) {
+            leftOut.files.push_back({file, problem});
+            continue;
+        }
         job.out = BatchOutput(settings, "", file);
         jobs->push_back(job);
     }
     return {};
 }
 
-std::string PlanFolder(const ConvertSettings& settings, const std::string& folder,
-                       std::vector<Job>* jobs, BatchLeftovers* leftovers) {
+void PlanFolder(const ConvertSettings& settings, const std::string& folder, std::vector<Job>* jobs,
+                BatchLeftovers* leftovers) {
     const std::vector<KindFacts>& kinds = *settings.kinds;
-    if (settings.from != nullptr) {
-        // Every file of the walk is taken as that kind: one that cannot go the way asked is
-        // refused, as a file named so would be.
-        Job job;
-        job.inKind = settings.from;
-        job.outKind = settings.to;
-        std::string problem = CheckJob(job, kinds);
-        if (!problem.empty()) return problem;
-    }
     // The batch's own directory, when it lies in the tree, holds outputs, not inputs.
     for (const WalkedEntry& entry : WalkFolder(folder, settings.directory)) {
         if (!entry.problem.empty()) {
-            leftovers->failures.push_back("cannot read the directory " + entry.path + ": " +
-                                          entry.problem);
+            leftovers->files.push_back(
+                {entry.path, "cannot read the directory " + entry.path + ": " + entry.problem});
             continue;
         }
         Job job;
         job.in = job.inName = entry.path;
         job.inKind = settings.from != nullptr ? settings.from : KindOfPath(entry.path, kinds);
         job.outKind = settings.to;
-        if (entry.kind != sys::EntryKind::kFile || job.inKind == nullptr ||
-            !CheckJob(job, kinds).empty()) {
-            ++leftovers->passedOver;
-            continue;
+        if (entry.kind == sys::EntryKind::kLinkToDirectory) {
+            leftovers->files.push_back({entry.path, "", PassedOver::kLinkToFolder});
+        } else if (entry.kind != sys::EntryKind::kFile) {
+            leftovers->files.push_back({entry.path, "", PassedOver::kNotAFile});
+        } else if (job.inKind == nullptr || !CheckJob(job, kinds).empty()) {
+            leftovers->files.push_back({entry.path, "", PassedOver::kNoKind});
+        } else {
+            job.out = BatchOutput(settings, entry.under, entry.path);
+            jobs->push_back(job);
         }
-        job.out = BatchOutput(settings, entry.under, entry.path);
-        jobs->push_back(job);
     }
-    return {};
+}
+
+int BatchLeftovers::Failed() const {
+    int failed = 0;
+    for (const LeftOut& file : files)
+        failed += file.failure.empty() ? 0 : 1;
+    return failed;
+}
+
+int BatchLeftovers::PassedOverCount() const {
+    return int(files.size()) - Failed();
 }
 
 std::vector<std::string> SetApartClashes(std::vector<Job>* jobs, bool foldCase, int* clashing) {
