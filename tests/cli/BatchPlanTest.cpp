@@ -1,16 +1,24 @@
 // A batch's plan, in the program's own process, on every system: the walk of a folder, the
 // inputs set apart for sharing an output (without case where the file system ignores it), the
-// default number of files at once, and the words of a stopped batch.
+// default number of files at once (the processors the process may use), and the words of a stopped
+// batch.
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <sched.h>
+#endif
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
-#include <thread>
 
 #include "tests/support/TempFile.h"
 #include "tests/support/TgaBuilder.h"
 #include "tgahost/cli/commands/Commands.h"
 #include "tgahost/cli/commands/convert/Convert.h"
+#include "tgahost/cli/system/System.h"
 #include "tgahost/cli/system/Walk.h"
 
 namespace {
@@ -158,13 +166,86 @@ TEST(SetApartClashes, CaseCountsWhereTheFileSystemKeepsIt) {
     }
 }
 
-TEST(ConvertJobs, TheDefaultIsTheCoresAtMostEight) {
-    cli::ConvertSettings settings;
-    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
-    EXPECT_EQ(cli::DefaultJobs(settings), std::min(cores, cli::kMostDefaultJobs));
-    if (cores > cli::kMostDefaultJobs) {
-        EXPECT_EQ(cli::DefaultJobs(settings), 8) << "more cores than that: capped";
+// Confines the process (on Linux the calling thread, which is what the count reads) to the
+// first `count` of the processors it may use now, for as long as this lives.
+class ConfinedTo {
+  public:
+    explicit ConfinedTo(int count) {
+#if defined(_WIN32)
+        DWORD_PTR system = 0;
+        GetProcessAffinityMask(GetCurrentProcess(), &saved_, &system);
+        DWORD_PTR fewer = 0;
+        for (int bit = 0, taken = 0; bit < int(sizeof fewer * 8) && taken < count; ++bit) {
+            if (saved_ & (DWORD_PTR(1) << bit)) {
+                fewer |= DWORD_PTR(1) << bit;
+                ++taken;
+            }
+        }
+        confined_ = SetProcessAffinityMask(GetCurrentProcess(), fewer) != 0;
+#else
+        CPU_ZERO(&saved_);
+        sched_getaffinity(0, sizeof saved_, &saved_);
+        cpu_set_t fewer;
+        CPU_ZERO(&fewer);
+        for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < count; ++cpu) {
+            if (CPU_ISSET(cpu, &saved_)) {
+                CPU_SET(cpu, &fewer);
+                ++taken;
+            }
+        }
+        confined_ = sched_setaffinity(0, sizeof fewer, &fewer) == 0;
+#endif
     }
+    ~ConfinedTo() {
+#if defined(_WIN32)
+        SetProcessAffinityMask(GetCurrentProcess(), saved_);
+#else
+        sched_setaffinity(0, sizeof saved_, &saved_);
+#endif
+    }
+    ConfinedTo(const ConfinedTo&) = delete;
+    ConfinedTo& operator=(const ConfinedTo&) = delete;
+    bool confined() const {
+        return confined_;
+    }
+
+  private:
+#if defined(_WIN32)
+    DWORD_PTR saved_ = 0;
+#else
+    cpu_set_t saved_;
+#endif
+    bool confined_ = false;
+};
+
+// The default counts the processors that the process may run on, not the machine's: confined
+// to one, a batch converts one file at a time.
+TEST(ConvertJobs, TheDefaultIsTheProcessorsItMayUseAtMostEight) {
+    cli::ConvertSettings settings;
+    const int usable = cli::sys::UsableProcessors();
+    ASSERT_GE(usable, 1);
+    EXPECT_EQ(cli::DefaultJobs(settings), std::min(usable, cli::kMostDefaultJobs));
+    if (usable > cli::kMostDefaultJobs) {
+        EXPECT_EQ(cli::DefaultJobs(settings), 8) << "more processors than that: capped";
+    }
+#if defined(__linux__)
+    // coreutils' nproc counts the same processors.
+    FILE* nproc = popen("nproc", "r");
+    ASSERT_NE(nproc, nullptr);
+    int counted = 0;
+    EXPECT_EQ(fscanf(nproc, "%d", &counted), 1);
+    pclose(nproc);
+    EXPECT_EQ(usable, counted);
+#endif
+    for (int count : {1, 2}) {
+        if (count > usable) continue;
+        SCOPED_TRACE(count);
+        ConfinedTo confined(count);
+        ASSERT_TRUE(confined.confined());
+        EXPECT_EQ(cli::sys::UsableProcessors(), count);
+        EXPECT_EQ(cli::DefaultJobs(settings), count);
+    }
+    EXPECT_EQ(cli::sys::UsableProcessors(), usable) << "the test gave the processors back";
     settings.jobs = 12;
     EXPECT_EQ(cli::DefaultJobs(settings), 12) << "-j may ask for more";
 }

@@ -12,10 +12,12 @@ namespace {
 
 constexpr const char* kUsageHead =
     "usage: tgahost convert [OPTIONS] IN OUT\n"
+    "       tgahost convert [OPTIONS] --to KIND IN FOLDER\n"
     "       tgahost convert [OPTIONS] --to KIND -o DIR FILE...\n"
     "\n"
-    "Converts IN to OUT, or each FILE to DIR/NAME.EXT (EXT the first extension of KIND, DIR\n"
-    "made if missing), several files at once. The kind of each file is the one its extension\n"
+    "Converts IN to OUT; into an existing FOLDER as FOLDER/NAME.EXT, as cp puts a file into a\n"
+    "folder; or each FILE to DIR/NAME.EXT, several files at once (EXT the first extension of\n"
+    "KIND; DIR made when a file goes into it). The kind of each file is the one its extension\n"
     "names unless --from or --to names it; '-' is standard input or output, with the kind named.\n"
     "A TGA file converts to any kind written below, and any kind read converts to TGA.\n"
     "\n"
@@ -37,15 +39,21 @@ constexpr const char* kUsageSave =
     "work and leaves nothing behind. An existing OUT is replaced and keeps its permissions (a\n"
     "symbolic link stays one: its target is replaced), unless it is read-only to you (give\n"
     "--force) or -n keeps it; IN and OUT may not be one file.\n"
-    "In a batch, a file that fails is named and the others are still converted; the exit code\n"
-    "is then 1. With -r a folder among the files is walked in the order of names: each file\n"
-    "below it, hidden ones too, whose extension names a kind that converts to KIND (or every\n"
-    "file, as the kind that --from names) goes to the same place below DIR, art/ui/a.tga to\n"
-    "DIR/ui/a.png; other files are passed over, links to folders are not followed, and DIR is\n"
-    "left out where it lies in the folder. Inputs that would write one output (a.tga and\n"
-    "a.TGA, b.tga and b.vda; A.tga and a.tga where the file system ignores case) are named\n"
-    "and not converted. On a terminal a batch ends with a line of what was converted, failed\n"
-    "and passed over; Ctrl-C or SIGTERM says what was finished and kept.\n"
+    "In a batch, a file that fails is named with the reason and the others are still\n"
+    "converted; the exit code is then 1. A file named whose kind its name does not tell, or\n"
+    "whose kind does not convert to KIND (a README, a PNG with --to png), fails so, as does a\n"
+    "folder named without -r. With -r a folder among the files is walked in the order of\n"
+    "names: each file below it, hidden ones too, whose extension names a kind that converts to\n"
+    "KIND (or every file, as the kind that --from names) goes to the same place below DIR,\n"
+    "art/ui/a.tga to DIR/ui/a.png; other files are passed over, links to folders are not\n"
+    "followed, and DIR is left out where it lies in the folder. A batch that converts nothing\n"
+    "says how many files it passed over and why. Inputs that would write one output (a.tga\n"
+    "and a.TGA, b.tga and b.vda; A.tga and a.tga where the file system ignores case) are\n"
+    "named and not converted. A folder below DIR into which no file went is not left behind.\n"
+    "On a terminal a batch ends with a line of what was converted, failed and passed over;\n"
+    "-v says of each file as it ends whether it was converted (IN \xE2\x86\x92 OUT), skipped "
+    "(-n),\n"
+    "passed over (and why) or failed. Ctrl-C or SIGTERM says what was finished and kept.\n"
     "\n"
     "options:\n";
 
@@ -77,7 +85,7 @@ const ConvertOption kConvertOptions[] = {
      [](ConvertSettings& settings, const std::string& value) {
          return TakeKind("--to", value, *settings.kinds, &settings.to);
      }},
-    {"--output", "-o", "DIR", "convert each FILE into DIR, a batch",
+    {"--output", "-o", "DIR", "convert each FILE into the folder DIR, a batch",
      [](ConvertSettings& settings, const std::string& value) {
          if (value.empty()) return std::string("-o needs a directory");
          settings.directory = value;
@@ -88,7 +96,8 @@ const ConvertOption kConvertOptions[] = {
          settings.recursive = true;
          return std::string();
      }},
-    {"--jobs", "-j", "N", "files at once, and PNG encoder threads (default: cores, at most 8)",
+    {"--jobs", "-j", "N",
+     "files at once, and PNG encoder threads (default: the CPUs it may use, at most 8)",
      [](ConvertSettings& settings, const std::string& value) {
          size_t end = 0;
          int jobs = 0;
