@@ -10,10 +10,13 @@
 #include "tgahost/cli/commands/Messages.h"
 #include "tgahost/cli/commands/Refusal.h"
 #include "tgahost/cli/commands/Session.h"
+#include "tgahost/cli/formats/FileKinds.h"
 #include "tgahost/cli/formats/tga/TgaFacts.h"
 #include "tgahost/cli/system/DisplayWidth.h"
+#include "tgahost/cli/system/Files.h"
 #include "tgahost/cli/system/Interrupt.h"
 #include "tgahost/cli/system/System.h"
+#include "tgahost/cli/system/Walk.h"
 #include "tgahost/kit/Read.h"
 #include "tgahost/kit/TgaFile.h"
 #include "tgahost/kit/Write.h"
@@ -22,9 +25,10 @@ namespace tgahost::cli {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: tgahost info [--json] FILE...\n"
+    "usage: tgahost info [--json] [-r] FILE...\n"
     "\n"
-    "Reads each TGA file through the plug-in, every row of it, and prints a row of what it holds:\n"
+    "Reads each TGA file through the plug-in, every row of it, and prints a row of what it holds\n"
+    "('-' is standard input):\n"
     "  MODE, SIZE, CH   the image mode (grey, indexed, RGB; RGBA for 4 channels), width x height\n"
     "                   and channels, as the plug-in describes the image;\n"
     "  DEPTH, RLE,      bits per pixel (and per colour-map entry), run-length encoding, and the\n"
@@ -36,6 +40,10 @@ constexpr const char* kUsage =
     "one. The exit code is 1 when any file fails.\n"
     "\n"
     "options:\n"
+    "  -r, --recursive\n"
+    "              a folder among the files stands for the TGA files below it, by their\n"
+    "              extension, in the order of the walk of 'tgahost convert -r': names in byte\n"
+    "              order, depth first, hidden ones too, links to folders not followed\n"
     "  --json      a JSON array instead, one object per FILE in the order given: \"file\", "
     "\"ok\",\n"
     "              and either the facts (\"width\", \"height\", \"mode\", \"channels\", "
@@ -55,9 +63,10 @@ class DiscardingSink : public RowSink {
     void Chunk(int, int, const uint8_t*, size_t) override {}
 };
 
-InfoReport Describe(const Plugin& plugin, const std::string& path) {
+// The file at `path`, called `name` in the table and in messages.
+InfoReport Describe(const Plugin& plugin, const std::string& path, const std::string& name) {
     InfoReport report;
-    report.path = path;
+    report.path = name;
     if ((report.failure = RefuseBeforeReading(path))) return report;
     sys::File file = sys::OpenToRead(path);
     if (file == sys::kNoFile) {
@@ -66,7 +75,7 @@ InfoReport Describe(const Plugin& plugin, const std::string& path) {
     }
     report.header = ReadTgaHeader(file);
     Host host(plugin.entry());
-    ProgressBar progress(path, true);
+    ProgressBar progress(name, true);
     ConnectHost(host, progress);
     Instance instance;
     DiscardingSink sink;
@@ -78,7 +87,7 @@ InfoReport Describe(const Plugin& plugin, const std::string& path) {
     Document document;
     KeepOptions(host, document);
     const std::string left = EndSession(host, document);
-    if (!left.empty()) Warn("info", path, left);
+    if (!left.empty()) Warn("info", name, left);
     if (result != 0 && Interrupted()) {
         sys::Close(file);
         throw Cancelled{};
@@ -123,10 +132,57 @@ void PrintTable(const std::vector<InfoReport>& reports) {
         print(cells);
 }
 
+// One input of the table: a file by its path, standard input, or a folder of a walk that
+// could not be read, with the reason.
+struct InfoInput {
+    std::string path;
+    std::string unreadFolder;
+};
+
+// The files that the arguments stand for: each as given, except that with -r a folder gives
+// the TGA files below it, by their extension, in the order of convert's walk. A folder that
+// holds none is said on stderr.
+std::vector<InfoInput> InputsOf(const std::vector<std::string>& files, bool recursive) {
+    std::vector<InfoInput> inputs;
+    for (const std::string& file : files) {
+        if (!recursive || IsStandardStream(file) || !sys::IsDirectory(file)) {
+            inputs.push_back({file, {}});
+            continue;
+        }
+        const size_t before = inputs.size();
+        for (const WalkedEntry& entry : WalkFolder(file, "")) {
+            if (!entry.problem.empty()) {
+                inputs.push_back({entry.path, entry.problem});
+                continue;
+            }
+            const KindFacts* kind = KindOfPath(entry.path);
+            if (entry.kind == sys::EntryKind::kFile && kind != nullptr && kind->plugin) {
+                inputs.push_back({entry.path, {}});
+            }
+        }
+        if (inputs.size() == before) Error("info", "", "no TGA file below " + file);
+    }
+    return inputs;
+}
+
+InfoReport DescribeInput(const Plugin& plugin, const InfoInput& input) {
+    if (!input.unreadFolder.empty()) {
+        InfoReport report;
+        report.path = input.path;
+        report.failure = Refusal{"cannot read the directory: " + input.unreadFolder, std::nullopt};
+        return report;
+    }
+    if (!IsStandardStream(input.path)) return Describe(plugin, input.path, input.path);
+    // The readers seek: standard input is read into a file of its own first.
+    StandardInputCopy copy;
+    return Describe(plugin, copy.path(), input.path);
+}
+
 }  // namespace
 
 int RunInfo(const Options& options, const std::vector<std::string>& args) {
     bool json = false;
+    bool recursive = false;
     std::vector<std::string> files;
     bool optionsEnded = false;
     for (const std::string& arg : args) {
@@ -139,21 +195,27 @@ int RunInfo(const Options& options, const std::vector<std::string>& args) {
             return 0;
         } else if (arg == "--json") {
             json = true;
+        } else if (arg == "-r" || arg == "--recursive") {
+            recursive = true;
         } else {
             return UsageError("info", "unknown option " + arg);
         }
     }
     if (files.empty()) return UsageError("info", "no file given");
+    if (std::count_if(files.begin(), files.end(), IsStandardStream) > 1) {
+        return UsageError("info", "standard input ('-') can be read once");
+    }
     Plugin plugin(options.pluginPath);
+    const std::vector<InfoInput> inputs = InputsOf(files, recursive);
     bool allRead = true;
     std::vector<InfoReport> reports;
     if (json) std::fputs("[\n", stdout);
-    for (size_t i = 0; i < files.size(); ++i) {
-        InfoReport report = Describe(plugin, files[i]);
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        InfoReport report = DescribeInput(plugin, inputs[i]);
         allRead = allRead && !report.failure;
         if (json) {
             // Each object as it comes, so that a script sees a long batch advance.
-            std::printf("  %s%s\n", InfoJson(report).c_str(), i + 1 < files.size() ? "," : "");
+            std::printf("  %s%s\n", InfoJson(report).c_str(), i + 1 < inputs.size() ? "," : "");
             std::fflush(stdout);
         } else {
             reports.push_back(std::move(report));
