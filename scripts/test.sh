@@ -269,6 +269,66 @@ PY
         "from a directory of that name"
 }
 
+# tgahost.exe under Wine with a folder's "*", which the program expands: the README, the PNG
+# and the folder among what it matches each fail alone, named with the reason, and the TGA files
+# convert as on Linux, exit code 1; a walk of the folder that converts nothing says why and
+# makes no DIR; one file into a folder goes in by its name; "-o -" is a usage error that makes
+# no folder "-"; "info -" reads standard input and "info -r" lists the TGA files in the walk's
+# order.
+check_batch_faults() {
+    local work wine exe said code problems=()
+    wine="$PWD/cmake/toolchains/wine-run.sh"
+    exe="$PWD/build/windows/bin/tgahost.exe"
+    work=$(mktemp -d)
+    mkdir -p "$work/in/sub" "$work/linux" "$work/pngs" "$work/D"
+    cp build/default/tga-samples/grey.tga "$work/in/a.tga"
+    cp build/default/tga-samples/rgb32.tga "$work/in/Zeta.TGA"
+    cp build/default/tga-samples/rgb24.tga "$work/in/sub/c.tga"
+    echo "how to use these textures" >"$work/in/README"
+    build/default/bin/tgahost convert -q "$work/in/a.tga" "$work/in/b.png"
+    cp "$work/in/b.png" "$work/pngs/b.png"
+    build/default/bin/tgahost convert -q --to png -o "$work/linux" "$work/in/a.tga" \
+        "$work/in/Zeta.TGA"
+    code=0
+    said=$(cd "$work/in" && "$wine" "$exe" convert -q --to png -o out '*' 2>&1) || code=$?
+    said=${said//$'\r'/}
+    [ "$code" = 1 ] || problems+=("convert --to png -o out '*' gave exit code $code")
+    for line in "tgahost convert: README: cannot tell its kind by its name" \
+        "tgahost convert: b.png: a PNG file converts to .tga only" \
+        "tgahost convert: sub: is a directory; give -r to convert the files in it" \
+        "tgahost convert: 3 of 5 files failed"; do
+        grep -qxF "$line" <<<"$said" || problems+=("'*' did not say: $line")
+    done
+    for png in a.png Zeta.png; do
+        cmp -s "$work/linux/$png" "$work/in/out/$png" || problems+=("out/$png differs from Linux's")
+    done
+    said=$(export LC_ALL=C && cd "$work/in/out" 2>/dev/null && printf '%s ' *) || true
+    [ "$said" = "Zeta.png a.png " ] || problems+=("out/ holds: $said")
+    said=$(cd "$work" && "$wine" "$exe" convert -r --to png -o none pngs 2>&1) || true
+    [ "${said//$'\r'/}" = "tgahost convert: 1 file passed over: it is not a kind that becomes png" ] ||
+        problems+=("-r over PNG files said: $said")
+    [ ! -e "$work/none" ] || problems+=("-r that converted nothing made its DIR")
+    (cd "$work" && "$wine" "$exe" convert -q --to png in/a.tga D) ||
+        problems+=("convert --to png in/a.tga D failed")
+    cmp -s "$work/linux/a.png" "$work/D/a.png" || problems+=("D/a.png differs from Linux's a.png")
+    code=0
+    (cd "$work" && "$wine" "$exe" convert --to png -o - in/a.tga 2>/dev/null) || code=$?
+    [ "$code" = 2 ] && [ ! -e "$work/-" ] || problems+=("-o - gave exit code $code")
+    said=$(cd "$work" && "$wine" "$exe" info - <in/a.tga | awk 'NR > 1 { print $1, $2 }') || true
+    [ "${said//$'\r'/}" = "- grey" ] || problems+=("info - said: $said")
+    said=$(cd "$work" && "$wine" "$exe" info -r in | awk 'NR > 1 { printf "%s ", $1 }') || true
+    [ "${said//$'\r'/}" = "in/Zeta.TGA in/a.tga in/sub/c.tga " ] ||
+        problems+=("info -r in listed: $said")
+    rm -rf "$work"
+    if [ ${#problems[@]} -gt 0 ]; then
+        printf 'tgahost.exe with files that fail alone: %s\n' "${problems[@]}"
+        return 1
+    fi
+    echo "tgahost.exe with files that fail alone: '*' converted its 2 TGA files as on Linux and" \
+        "named the README, the PNG and the folder; a walk of PNG files said why; a file into a" \
+        "folder; -o - refused; info - and info -r"
+}
+
 bash scripts/setup.sh
 for preset in default sanitize; do
     echo "== $preset build"
@@ -300,4 +360,5 @@ compare_programs
 compare_corpus
 check_console_progress
 check_wide_names
+check_batch_faults
 echo "== windows part took $(($(date +%s) - started)) s"
