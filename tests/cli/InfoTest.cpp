@@ -249,7 +249,7 @@ TEST(Info, Usage) {
         std::string text;  // the beginning of stdout, or the one line on stderr
     };
     const Case cases[] = {
-        {"help asked for", {"info", "--help"}, 0, "usage: tgahost info [--json] FILE..."},
+        {"help asked for", {"info", "--help"}, 0, "usage: tgahost info [--json] [-r] FILE..."},
         {"help asked for the other way", {"help", "info"}, 0, "usage: tgahost info [--json]"},
         {"the program's own help", {"--help"}, 0, "usage: tgahost"},
         {"no file", {"info"}, 2, "tgahost info: no file given; try 'tgahost info --help'\n"},
