@@ -73,6 +73,12 @@ std::string Stem(const std::string& path) {
     return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
+std::string InFolder(const std::string& folder, const std::string& name) {
+    const bool ends = !folder.empty() &&
+                      std::string(sys::kPathSeparators).find(folder.back()) != std::string::npos;
+    return folder + (ends ? "" : "/") + name;
+}
+
 void MakeDirectories(const std::string& path) {
     if (path.empty() || sys::IsDirectory(path)) return;
     const std::string parent = DirectoryOf(path);

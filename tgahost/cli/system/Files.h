@@ -21,6 +21,8 @@ std::string DirectoryOf(const std::string& path);
 // The last part of `path`, and that without its extension.
 std::string BaseName(const std::string& path);
 std::string Stem(const std::string& path);
+// `name` in `folder`, one separator between them however the folder is spelled.
+std::string InFolder(const std::string& folder, const std::string& name);
 // Makes the directory and those above it that are missing; throws naming the one that failed.
 void MakeDirectories(const std::string& path);
 

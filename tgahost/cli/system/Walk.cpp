@@ -2,15 +2,11 @@
 
 #include <algorithm>
 
+#include "tgahost/cli/system/Files.h"
 #include "tgahost/cli/system/System.h"
 
 namespace tgahost::cli {
 namespace {
-
-bool EndsInSeparator(const std::string& path) {
-    return !path.empty() &&
-           std::string(sys::kPathSeparators).find(path.back()) != std::string::npos;
-}
 
 void Walk(const std::string& folder, const std::string& under, const std::string& skip,
           std::vector<WalkedEntry>* walked) {
@@ -22,9 +18,8 @@ void Walk(const std::string& folder, const std::string& under, const std::string
     std::sort(
         entries.begin(), entries.end(),
         [](const sys::DirectoryEntry& a, const sys::DirectoryEntry& b) { return a.name < b.name; });
-    const std::string prefix = EndsInSeparator(folder) ? folder : folder + "/";
     for (const sys::DirectoryEntry& entry : entries) {
-        const std::string path = prefix + entry.name;
+        const std::string path = InFolder(folder, entry.name);
         if (entry.kind == sys::EntryKind::kDirectory) {
             if (!skip.empty() && sys::SameDirectory(path, skip)) continue;
             Walk(path, under + entry.name + "/", skip, walked);

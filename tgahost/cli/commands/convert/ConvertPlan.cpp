@@ -47,13 +47,6 @@ std::string CheckJob(const Job& job, const std::vector<KindFacts>& kinds) {
     return {};
 }
 
-// `name` in `folder`, with one separator between them however the folder was spelled.
-std::string InFolder(const std::string& folder, const std::string& name) {
-    const bool ends = !folder.empty() &&
-                      std::string(sys::kPathSeparators).find(folder.back()) != std::string::npos;
-    return folder + (ends ? "" : "/") + name;
-}
-
 // A batch's output for `file`: DIR, the folders it lies under in a walk, its name with the
 // first extension of --to's kind.
 std::string BatchOutput(const ConvertSettings& settings, const std::string& under,
