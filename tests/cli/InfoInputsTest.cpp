@@ -1,5 +1,7 @@
 // Where tgahost info takes its files from besides the names given: '-' reads standard input,
 // and -r stands a folder for the TGA files below it, in the order of convert -r's walk.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -119,6 +121,34 @@ TEST(InfoInputs, RecursiveListsTheTgaFilesBelowAFolderInTheWalksOrder) {
     const tgatest::Outcome none = RunTgahost({"info", "-r", dir.Path("out")});
     EXPECT_EQ(none.exitCode, 0);
     EXPECT_EQ(none.err, "tgahost info: no TGA file below " + dir.Path("out") + "\n");
+}
+
+// A folder of the walk that cannot be read gets a row of its own with the system's reason, and
+// fails the command; the rest of the tree is listed. Root reads every folder, so the program
+// runs as nobody.
+TEST(InfoInputs, AFolderThatCannotBeReadIsARowThatFails) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root, to run the program as nobody";
+    if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "needs util-linux's setpriv";
+    TempDir dir;
+    const Bytes tga = TgaBuilder().Size(1, 1).Pixels({1, 2, 3}).Build();
+    ASSERT_TRUE(WriteIn(dir, "art/a.tga", tga));
+    ASSERT_TRUE(WriteIn(dir, "art/secret/b.tga", tga));
+    ASSERT_TRUE(WriteIn(dir, "art/z.tga", tga));
+    fs::permissions(dir.path(), fs::perms::all);
+    fs::permissions(dir.Path("art/secret"), fs::perms::none);
+    int status = -1;
+    const std::string table =
+        tgatest::Shell("/usr/bin/setpriv --reuid=nobody --regid=nogroup --clear-groups " +
+                           std::string(TGAHOST_PATH) + " info -r " + dir.Path("art"),
+                       &status);
+    fs::permissions(dir.Path("art/secret"), fs::perms::owner_all);
+    EXPECT_EQ(status, 1) << table;
+    const std::vector<Row> rows = RowsOf(table);
+    ASSERT_EQ(rows.size(), 3u) << table;
+    EXPECT_EQ(rows[0].file, dir.Path("art/a.tga"));
+    EXPECT_EQ(rows[1].file, dir.Path("art/secret"));
+    EXPECT_EQ(rows[1].rest, "cannot read the directory: Permission denied");
+    EXPECT_EQ(rows[2].file, dir.Path("art/z.tga"));
 }
 
 }  // namespace
