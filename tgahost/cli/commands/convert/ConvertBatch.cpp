@@ -270,9 +270,17 @@ std::string PassedOverLine(const BatchLeftovers& leftovers, const KindFacts& to)
     int noKind = 0, links = 0, others = 0;
     for (const LeftOut& file : leftovers.files) {
         if (!file.failure.empty()) continue;
-        ++(file.why == PassedOver::kNoKind         ? noKind
-           : file.why == PassedOver::kLinkToFolder ? links
-                                                   : others);
+        switch (file.why) {
+            case PassedOver::kNoKind:
+                ++noKind;
+                break;
+            case PassedOver::kLinkToFolder:
+                ++links;
+                break;
+            case PassedOver::kNotAFile:
+                ++others;
+                break;
+        }
     }
     const int all = noKind + links + others;
     std::string line = Count(all, "file", "files") + " passed over: ";
