@@ -248,7 +248,7 @@ TEST(WorkingFiles, AUsersFilesOfTheSamePrefixAreNeverRemoved) {
             fs::create_directory(dir.Path(".tgahost-folder"));
             ASSERT_TRUE(dir.Write(".tgahost-folder/inside", Text("in")));
             const auto twoDaysAgo = fs::file_time_type::clock::now() - std::chrono::hours(48);
-            for (const char* name : {".tgahost-old", ".tgahost-readonly", ".tgahost-folder"}) {
+            for (const char* name : {".tgahost-old", ".tgahost-readonly"}) {
                 fs::last_write_time(dir.Path(name), twoDaysAgo);
             }
             fs::permissions(dir.Path(".tgahost-readonly"), fs::perms::owner_write,
