@@ -13,7 +13,9 @@
 #include "tests/support/TempFile.h"
 #include "tgahost/cli/system/Files.h"
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -278,6 +280,34 @@ TEST(WorkingFiles, AUsersFilesOfTheSamePrefixAreNeverRemoved) {
         }
     }
 }
+
+#if defined(_WIN32)
+// A file at the output that another program holds open, not sharing its deletion, cannot be
+// replaced: said so, the file kept, and the working file gone.
+TEST(OutputFile, AFileThatCannotBeRemovedIsNotReplacedAndSaysSo) {
+    TempDir dir;
+    ASSERT_TRUE(dir.Write("out.pam", Text("theirs")));
+    const std::string path = dir.Path("out.pam");
+    const std::wstring wide(path.begin(), path.end());
+    HANDLE held = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    std::string message;
+    {
+        OutputFile out(path);
+        WriteAt(out.file(), "new", 3, 0, out.path());
+        try {
+            out.Commit();
+        } catch (const std::runtime_error& error) {
+            message = error.what();
+        }
+    }
+    CloseHandle(held);
+    EXPECT_EQ(message.rfind("cannot replace " + path + ": ", 0), 0u) << message;
+    EXPECT_EQ(dir.Read("out.pam"), Text("theirs"));
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.pam"}) << "no working file left";
+}
+#endif
 
 TEST(SpoolFile, KeepsRowsPutInAnyOrderAndLeavesNothing) {
     TempDir dir;
