@@ -355,21 +355,22 @@ TEST(ConvertStopped, SaysWhatWasKeptAndWhatRemoved) {
         fs::last_write_time(dir.Path("out/.tgahost-readonly"), twoDaysAgo);
         fs::permissions(dir.Path("out/.tgahost-readonly"), fs::perms::all,
                         fs::perm_options::remove);
-        tgatest::Outcome outcome = RunTgahost(
-            {"convert", "-j", "1", "--to", "tga", "-o", dir.Path("out"), dir.Path("a.ppm"),
-             dir.Path("b.ppm"), dir.Path("c.png")},
-            [&](pid_t child) {
-                int fd = dir.OpenForWriting("c.png");
-                // Past the pipe's own buffer: once this returns, the program is taking rows.
-                const size_t fed = png.size() - 20000;
-                signal(SIGPIPE, SIG_IGN);
-                EXPECT_EQ(write(fd, png.data(), fed), ssize_t(fed));
-                kill(child, c.signal);
-                // The later signals come while the first one's work is ending.
-                for (int time = 1; time < c.times; ++time)
-                    kill(child, SIGINT);
-                close(fd);
-            });
+        tgatest::Outcome outcome =
+            RunTgahost({"convert", "-j", "1", "--to", "tga", "-o", dir.Path("out"),
+                        dir.Path("a.ppm"), dir.Path("b.ppm"), dir.Path("c.png")},
+                       [&](pid_t child) {
+                           int fd = dir.OpenForWriting("c.png");
+                           // Past the pipe's own buffer: once this returns, the program is taking
+                           // rows.
+                           const size_t fed = png.size() - 20000;
+                           signal(SIGPIPE, SIG_IGN);
+                           EXPECT_EQ(write(fd, png.data(), fed), ssize_t(fed));
+                           kill(child, c.signal);
+                           // The later signals come while the first one's work is ending.
+                           for (int time = 1; time < c.times; ++time)
+                               kill(child, SIGINT);
+                           close(fd);
+                       });
         EXPECT_EQ(outcome.exitCode, c.exitCode) << outcome.err;
         EXPECT_EQ(outcome.err, c.said);
         std::vector<std::string> kept = theirs;

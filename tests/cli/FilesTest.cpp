@@ -289,8 +289,8 @@ TEST(OutputFile, AFileThatCannotBeRemovedIsNotReplacedAndSaysSo) {
     ASSERT_TRUE(dir.Write("out.pam", Text("theirs")));
     const std::string path = dir.Path("out.pam");
     const std::wstring wide(path.begin(), path.end());
-    HANDLE held = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE held = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     std::string message;
     {
