@@ -63,56 +63,83 @@ bool RenameOpen(HANDLE handle, const std::wstring& to, bool replace) {
     return SetFileInformationByHandle(handle, FileRenameInfo, rename, DWORD(buffer.size())) != 0;
 }
 
+// A read-only file at `to` is replaced only when asked to (--force): it loses the attribute for
+// the rename, and then the new file takes it, or the old one has it again. The attributes it had,
+// or INVALID_FILE_ATTRIBUTES when there is nothing to put back.
+DWORD LiftReadOnly(const std::wstring& to, bool replace) {
+    const DWORD old = replace ? GetFileAttributesW(to.c_str()) : INVALID_FILE_ATTRIBUTES;
+    if (old == INVALID_FILE_ATTRIBUTES || (old & FILE_ATTRIBUTE_READONLY) == 0 ||
+        (old & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    SetFileAttributesW(to.c_str(), old & ~DWORD(FILE_ATTRIBUTE_READONLY));
+    return old;
+}
+
+void PutBackReadOnly(const std::wstring& to, DWORD old) {
+    if (old != INVALID_FILE_ATTRIBUTES) SetFileAttributesW(to.c_str(), old);
+}
+
+Placed Refused(bool replace, DWORD error) {
+    SetLastError(error);
+    const bool exists = error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS;
+    return !replace && exists ? Placed::kExists : Placed::kFailed;
+}
+
 // Puts the file, whose deletion is pending, at `to`: the deletion is cancelled only now that the
 // file is complete, and set again when the rename fails, so that the file is always either
 // going or in its place.
 Placed PlacePending(HANDLE handle, const std::wstring& to, bool replace) {
-    // A read-only file is replaced only when asked to (--force): it loses the attribute for the
-    // rename, and the new file takes it.
-    const DWORD old = replace ? GetFileAttributesW(to.c_str()) : INVALID_FILE_ATTRIBUTES;
-    const bool readOnly = old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_READONLY) != 0 &&
-                          (old & FILE_ATTRIBUTE_DIRECTORY) == 0;
     if (!DeleteOnClose(handle, false)) {
         const DWORD error = GetLastError();
         CloseHandle(handle);
         SetLastError(error);
         return Placed::kFailed;
     }
-    if (readOnly) SetFileAttributesW(to.c_str(), old & ~DWORD(FILE_ATTRIBUTE_READONLY));
+    const DWORD old = LiftReadOnly(to, replace);
     const bool renamed = RenameOpen(handle, to, replace);
     const DWORD error = GetLastError();
-    if (readOnly) SetFileAttributesW(to.c_str(), old);
+    PutBackReadOnly(to, old);
     if (!renamed) {
         DeleteOnClose(handle, true);
         CloseHandle(handle);
-        SetLastError(error);
-        if (!replace && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)) {
-            return Placed::kExists;
-        }
-        return Placed::kFailed;
+        return Refused(replace, error);
     }
-    if (!CloseHandle(handle)) return Placed::kFailed;
-    return Placed::kPlaced;
+    return CloseHandle(handle) ? Placed::kPlaced : Placed::kFailed;
 }
 
 // Puts the closed file `from`, which the program made, at `to`.
 Placed PlaceNamed(const std::wstring& from, const std::wstring& to, bool replace) {
-    const DWORD old = replace ? GetFileAttributesW(to.c_str()) : INVALID_FILE_ATTRIBUTES;
-    const bool readOnly = old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_READONLY) != 0 &&
-                          (old & FILE_ATTRIBUTE_DIRECTORY) == 0;
-    if (readOnly) SetFileAttributesW(to.c_str(), old & ~DWORD(FILE_ATTRIBUTE_READONLY));
-    if (MoveFileExW(from.c_str(), to.c_str(), replace ? MOVEFILE_REPLACE_EXISTING : 0)) {
-        if (readOnly) SetFileAttributesW(to.c_str(), old);
-        return Placed::kPlaced;
-    }
+    const DWORD old = LiftReadOnly(to, replace);
+    const bool moved =
+        MoveFileExW(from.c_str(), to.c_str(), replace ? MOVEFILE_REPLACE_EXISTING : 0) != 0;
     const DWORD error = GetLastError();
-    if (readOnly) SetFileAttributesW(to.c_str(), old);
+    PutBackReadOnly(to, old);
+    if (moved) return Placed::kPlaced;
     DeleteFileW(from.c_str());
-    SetLastError(error);
-    if (!replace && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)) {
-        return Placed::kExists;
+    return Refused(replace, error);
+}
+
+// A new file under a working name in `directory`, made now: a name that is already there,
+// whoever made it, is never taken.
+HANDLE CreateWorking(const std::string& directory, DWORD access, DWORD share, DWORD flags,
+                     std::string* path) {
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char ending[32];
+        std::snprintf(ending, sizeof ending, "%lx%x", GetTickCount() ^ GetCurrentProcessId(),
+                      counter++);
+        const std::string made = directory + "/" + kWorkingPrefix + ending;
+        HANDLE handle =
+            CreateFileW(Wide(made).c_str(), access, share, nullptr, CREATE_NEW, flags, nullptr);
+        if (handle != INVALID_HANDLE_VALUE) {
+            *path = made;
+            return handle;
+        }
+        if (GetLastError() != ERROR_FILE_EXISTS) return INVALID_HANDLE_VALUE;
     }
-    return Placed::kFailed;
+    SetLastError(ERROR_FILE_EXISTS);
+    return INVALID_HANDLE_VALUE;
 }
 
 }  // namespace
@@ -158,51 +185,23 @@ bool CanWrite(const std::string& path) {
 
 File CreateToPlace(const std::string& directory, std::string* name) {
     name->clear();
-    static std::atomic<unsigned> counter{0};
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        char ending[32];
-        std::snprintf(ending, sizeof ending, "%lx%x", GetTickCount() ^ GetCurrentProcessId(),
-                      counter++);
-        const std::string path = directory + "/" + kWorkingPrefix + ending;
-        // Made new, never one that was there: the program removes only what it made.
-        HANDLE handle =
-            CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ,
-                        nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (handle == INVALID_HANDLE_VALUE) {
-            if (GetLastError() == ERROR_FILE_EXISTS) continue;
-            return kNoFile;
-        }
-        // Pending deletion from the first moment: a program killed now leaves nothing.
-        if (noPendingDeletion.load() || !DeleteOnClose(handle, true)) *name = path;
-        return reinterpret_cast<File>(handle);
-    }
-    SetLastError(ERROR_FILE_EXISTS);
-    return kNoFile;
+    std::string path;
+    HANDLE handle = CreateWorking(directory, GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ,
+                                  FILE_ATTRIBUTE_NORMAL, &path);
+    if (handle == INVALID_HANDLE_VALUE) return kNoFile;
+    // Pending deletion from the first moment: a program killed now leaves nothing.
+    if (noPendingDeletion.load() || !DeleteOnClose(handle, true)) *name = path;
+    return reinterpret_cast<File>(handle);
 }
 
 File CreateToReopen(const std::string& directory, std::string* path, std::string* name) {
     name->clear();
-    static std::atomic<unsigned> counter{0};
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        char ending[32];
-        std::snprintf(ending, sizeof ending, "%lx%x", GetTickCount() ^ GetCurrentProcessId(),
-                      counter++);
-        const std::string made = directory + "/" + kWorkingPrefix + ending;
-        // Deleted when the program's handle closes, however it ends; the readers' own handles
-        // share its deletion (OpenToRead, OpenStream).
-        HANDLE handle =
-            CreateFileW(Wide(made).c_str(), GENERIC_READ | GENERIC_WRITE,
-                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                        FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-        if (handle == INVALID_HANDLE_VALUE) {
-            if (GetLastError() == ERROR_FILE_EXISTS) continue;
-            return kNoFile;
-        }
-        *path = made;
-        return reinterpret_cast<File>(handle);
-    }
-    SetLastError(ERROR_FILE_EXISTS);
-    return kNoFile;
+    // Deleted when the program's handle closes, however it ends; the readers' own handles share
+    // its deletion (OpenToRead, OpenStream).
+    HANDLE handle = CreateWorking(directory, GENERIC_READ | GENERIC_WRITE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, path);
+    return handle == INVALID_HANDLE_VALUE ? kNoFile : reinterpret_cast<File>(handle);
 }
 
 File OpenToRewrite(const std::string& path) {
