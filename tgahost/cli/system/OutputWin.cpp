@@ -26,8 +26,9 @@ HANDLE AsHandle(File file) {
 // Sets or cancels the file's pending deletion, which the system carries out when its last
 // handle closes, however the program ends.
 bool DeleteOnClose(HANDLE handle, bool deleted) {
-    FILE_DISPOSITION_INFO disposition{};
-    disposition.DeleteFile = deleted ? TRUE : FALSE;
+    // Its one member is not named: windows.h makes DeleteFile a macro, which headers may or may
+    // not have applied to the member.
+    FILE_DISPOSITION_INFO disposition = {BOOLEAN(deleted ? TRUE : FALSE)};
     return SetFileInformationByHandle(handle, FileDispositionInfo, &disposition,
                                       sizeof disposition) != 0;
 }
