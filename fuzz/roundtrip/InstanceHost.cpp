@@ -14,6 +14,10 @@ namespace fuzzhost {
 
 using tgahost::ParamBlock;
 namespace field = tgahost::field;
+namespace basic_suite = tgahost::basic_suite;
+namespace buffer_suite = tgahost::buffer_suite;
+namespace handle_suite = tgahost::handle_suite;
+using tgahost::PutPointer;
 
 namespace {
 
@@ -33,11 +37,6 @@ constexpr uint8_t kLockFlag = 1;
 constexpr uint8_t kFreshFill = 0xA5;
 constexpr int kChannelMapEntries = 16;
 constexpr int64_t kLargestKeptPixels = 1 << 20;
-
-void PutPointer(uint8_t* table, uint32_t offset, const void* p) {
-    uint64_t value = uint64_t(uintptr_t(p));
-    std::memcpy(table + offset, &value, 8);
-}
 
 Operation OperationOf(int16_t selector) {
     if (selector >= tgahost::kReadPrepare && selector <= tgahost::kReadFinish) {
@@ -175,19 +174,28 @@ struct Procedures {
 };
 
 InstanceHost::InstanceHost(int file) {
-    uint16_t version = 2, procCount = 8;
-    std::memcpy(bufferSuite_, &version, 2);
-    std::memcpy(bufferSuite_ + 2, &procCount, 2);
-    for (uint32_t slot = 0; slot < 8; ++slot)
-        PutPointer(bufferSuite_, 8 + 8 * slot, reinterpret_cast<void*>(&Procedures::NeverCalled));
-    PutPointer(bufferSuite_, 16, reinterpret_cast<void*>(&Procedures::Lock));
-    PutPointer(bufferSuite_, 32, reinterpret_cast<void*>(&Procedures::Free));
-    PutPointer(bufferSuite_, 56, reinterpret_cast<void*>(&Procedures::Allocate));
-    PutPointer(handleSuite_, 8, reinterpret_cast<void*>(&Procedures::NewHandle));
-    PutPointer(handleSuite_, 16, reinterpret_cast<void*>(&Procedures::DisposeHandle));
-    PutPointer(handleSuite_, 24, reinterpret_cast<void*>(&Procedures::HandleSize));
-    PutPointer(basicSuite_, 0, reinterpret_cast<void*>(&Procedures::ObtainSuite));
-    PutPointer(basicSuite_, 8, reinterpret_cast<void*>(&Procedures::RelinquishSuite));
+    const uint16_t version = buffer_suite::kUsableVersion;
+    const uint16_t procCount = buffer_suite::kUsableProcCount;
+    std::memcpy(bufferSuite_ + buffer_suite::kVersion, &version, 2);
+    std::memcpy(bufferSuite_ + buffer_suite::kProcCount, &procCount, 2);
+    for (uint32_t slot = 0; slot < buffer_suite::kSlots; ++slot) {
+        PutPointer(bufferSuite_, buffer_suite::SlotOffset(slot),
+                   reinterpret_cast<void*>(&Procedures::NeverCalled));
+    }
+    PutPointer(bufferSuite_, buffer_suite::kLock, reinterpret_cast<void*>(&Procedures::Lock));
+    PutPointer(bufferSuite_, buffer_suite::kFree, reinterpret_cast<void*>(&Procedures::Free));
+    PutPointer(bufferSuite_, buffer_suite::kAllocate,
+               reinterpret_cast<void*>(&Procedures::Allocate));
+    PutPointer(handleSuite_, handle_suite::kNewHandle,
+               reinterpret_cast<void*>(&Procedures::NewHandle));
+    PutPointer(handleSuite_, handle_suite::kDisposeHandle,
+               reinterpret_cast<void*>(&Procedures::DisposeHandle));
+    PutPointer(handleSuite_, handle_suite::kHandleSize,
+               reinterpret_cast<void*>(&Procedures::HandleSize));
+    PutPointer(basicSuite_, basic_suite::kObtainSuite,
+               reinterpret_cast<void*>(&Procedures::ObtainSuite));
+    PutPointer(basicSuite_, basic_suite::kRelinquishSuite,
+               reinterpret_cast<void*>(&Procedures::RelinquishSuite));
 
     block_.SetPointer(field::testAbort, reinterpret_cast<void*>(&Procedures::TestAbort));
     block_.SetPointer(field::showProgress, reinterpret_cast<void*>(&Procedures::ShowProgress));
