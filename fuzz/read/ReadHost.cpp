@@ -62,7 +62,7 @@ ReadHost::FileFacts ReadHost::FactsOf(const uint8_t* file, size_t size) {
     const int64_t start = int64_t(tgahost::tga_header::kSize) + header.idLength + mapBytes;
     facts.pixelRoom = std::max<int64_t>(0, int64_t(size) - start);
     facts.runLength = header.rle();
-    facts.rowBytes = int64_t(header.pixelDepth / 8) * header.width;
+    facts.rowBytes = int64_t(tgahost::PixelFileBytes(header)) * header.width;
     return facts;
 }
 

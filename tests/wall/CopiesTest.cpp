@@ -286,8 +286,9 @@ TEST(Copies, ReaderSizes) {
     });
 }
 
-// The kit's copy of the row path of each kind and depth, row for row the plug-in's table: every
-// image kind, depth, row order and compression, including those the reader does not take.
+// The kit's copy of the row path and file bytes of each kind and depth, row for row the plug-in's
+// table: every image kind, depth, row order and compression, including those the reader does not
+// take.
 TEST(Copies, RowPaths) {
     const auto kitPath = [](tga::RowPath path) {
         switch (path) {
@@ -305,6 +306,9 @@ TEST(Copies, RowPaths) {
         for (int depth = 0; depth < 256; ++depth) {
             const tga::PixelKind* row = tga::FindPixelKind(kind, uint8_t(depth));
             taken += row != nullptr;
+            EXPECT_EQ(tgahost::row_path::FileBytesOf(kind, uint8_t(depth)),
+                      row ? row->fileBytes : 0u)
+                << "bytes of a file pixel of kind " << int(kind) << ", depth " << depth;
             for (bool rle : {false, true}) {
                 for (bool rightToLeft : {false, true}) {
                     SCOPED_TRACE("kind " + std::to_string(kind) + ", depth " +

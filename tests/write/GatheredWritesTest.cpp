@@ -51,24 +51,8 @@ class Gathered : public ::testing::Test {
 
     // The header and rows the file must hold, rows raw or as the encoder's packets.
     static Bytes Expected(int16_t rows, int16_t columns, int channels, bool rle, int upToRow) {
-        Bytes file = {0,
-                      0,
-                      uint8_t(rle ? 10 : 2),
-                      0,
-                      0,
-                      0,
-                      0,
-                      0,
-                      0,
-                      0,
-                      0,
-                      0,
-                      uint8_t(columns),
-                      uint8_t(columns >> 8),
-                      uint8_t(rows),
-                      uint8_t(rows >> 8),
-                      uint8_t(channels * 8),
-                      uint8_t(channels == 4 ? 0x28 : 0x20)};
+        const auto header = tgahost::WrittenTgaHeader(columns, rows, channels * 8, rle);
+        Bytes file(header.begin(), header.end());
         for (int y = 0; y < upToRow; ++y) {
             const Bytes row = FileRow(y, columns, channels);
             const Bytes bytes = rle ? EncodeByDefinition(row, columns, channels) : row;
