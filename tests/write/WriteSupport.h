@@ -125,7 +125,8 @@ inline std::optional<WrittenFile> TakeApart(const Bytes& file) {
     if (file.size() < tgahost::tga_header::kSize) return std::nullopt;
     WrittenFile out{Bytes(file.begin(), file.begin() + tgahost::tga_header::kSize), {}};
     const tgahost::TgaHeader header = tgahost::DecodeTgaHeader(file.data());
-    const size_t bpp = header.pixelDepth / 8;
+    const size_t bpp = tgahost::PixelFileBytes(header);
+    if (bpp == 0) return std::nullopt;
     const size_t rowBytes = header.width * bpp;
     size_t at = tgahost::tga_header::kSize;
     for (int y = 0; y < header.height; ++y) {
