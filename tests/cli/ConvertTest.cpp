@@ -139,6 +139,8 @@ TEST(ConvertSave, PicturesBecomeTrueColourTgaFiles) {
 // each chunk in place; both must hold the same rows.
 TEST(ConvertExport, ChunksFromTheBottomLandInPlace) {
     const int width = 200, height = 400;  // 600-byte rows: several chunks of about 64 KiB
+    ASSERT_GT(size_t(height) * width * 3, 2 * size_t(tgahost::reader::kChunkTarget))
+        << "more than two chunks";
     Bytes pixels;
     for (int row = 0; row < height; ++row) {
         for (int x = 0; x < width; ++x) {
