@@ -15,10 +15,6 @@ namespace tgafuzz {
 
 using tgahost::ParamBlock;
 namespace field = tgahost::field;
-namespace basic_suite = tgahost::basic_suite;
-namespace buffer_suite = tgahost::buffer_suite;
-namespace handle_suite = tgahost::handle_suite;
-using tgahost::PutPointer;
 
 namespace {
 
@@ -181,30 +177,7 @@ ReadHost::ReadHost(const HostSetup& setup, const uint8_t* file, size_t fileSize)
         Fault("cannot serve a file of %zu bytes", fileSize);
     }
 
-    const uint16_t version = buffer_suite::kUsableVersion;
-    const uint16_t procCount = buffer_suite::kUsableProcCount;
-    std::memcpy(bufferSuite_ + buffer_suite::kVersion, &version, 2);
-    std::memcpy(bufferSuite_ + buffer_suite::kProcCount, &procCount, 2);
-    for (uint32_t slot = 0; slot < buffer_suite::kSlots; ++slot) {
-        PutPointer(bufferSuite_, buffer_suite::SlotOffset(slot),
-                   reinterpret_cast<void*>(&Procedures::NeverCalled));
-    }
-    PutPointer(bufferSuite_, buffer_suite::kLock, reinterpret_cast<void*>(&Procedures::Lock));
-    PutPointer(bufferSuite_, buffer_suite::kFree, reinterpret_cast<void*>(&Procedures::Free));
-    PutPointer(bufferSuite_, buffer_suite::kAllocate,
-               reinterpret_cast<void*>(&Procedures::Allocate));
-    PutPointer(handleSuite_, handle_suite::kNewHandle,
-               reinterpret_cast<void*>(&Procedures::NewHandle));
-    PutPointer(handleSuite_, handle_suite::kDisposeHandle,
-               reinterpret_cast<void*>(&Procedures::DisposeHandle));
-    if (setup_.sizeEntry) {
-        PutPointer(handleSuite_, handle_suite::kHandleSize,
-                   reinterpret_cast<void*>(&Procedures::HandleSize));
-    }
-    PutPointer(basicSuite_, basic_suite::kObtainSuite,
-               reinterpret_cast<void*>(&Procedures::ObtainSuite));
-    PutPointer(basicSuite_, basic_suite::kRelinquishSuite,
-               reinterpret_cast<void*>(&Procedures::RelinquishSuite));
+    fuzzcheck::LayOutSuites<Procedures>(bufferSuite_, handleSuite_, basicSuite_, setup_.sizeEntry);
 
     block_.SetPointer(field::testAbort, reinterpret_cast<void*>(&Procedures::TestAbort));
     block_.SetPointer(field::showProgress, reinterpret_cast<void*>(&Procedures::ShowProgress));

@@ -14,10 +14,6 @@ namespace fuzzhost {
 
 using tgahost::ParamBlock;
 namespace field = tgahost::field;
-namespace basic_suite = tgahost::basic_suite;
-namespace buffer_suite = tgahost::buffer_suite;
-namespace handle_suite = tgahost::handle_suite;
-using tgahost::PutPointer;
 
 namespace {
 
@@ -174,28 +170,7 @@ struct Procedures {
 };
 
 InstanceHost::InstanceHost(int file) {
-    const uint16_t version = buffer_suite::kUsableVersion;
-    const uint16_t procCount = buffer_suite::kUsableProcCount;
-    std::memcpy(bufferSuite_ + buffer_suite::kVersion, &version, 2);
-    std::memcpy(bufferSuite_ + buffer_suite::kProcCount, &procCount, 2);
-    for (uint32_t slot = 0; slot < buffer_suite::kSlots; ++slot) {
-        PutPointer(bufferSuite_, buffer_suite::SlotOffset(slot),
-                   reinterpret_cast<void*>(&Procedures::NeverCalled));
-    }
-    PutPointer(bufferSuite_, buffer_suite::kLock, reinterpret_cast<void*>(&Procedures::Lock));
-    PutPointer(bufferSuite_, buffer_suite::kFree, reinterpret_cast<void*>(&Procedures::Free));
-    PutPointer(bufferSuite_, buffer_suite::kAllocate,
-               reinterpret_cast<void*>(&Procedures::Allocate));
-    PutPointer(handleSuite_, handle_suite::kNewHandle,
-               reinterpret_cast<void*>(&Procedures::NewHandle));
-    PutPointer(handleSuite_, handle_suite::kDisposeHandle,
-               reinterpret_cast<void*>(&Procedures::DisposeHandle));
-    PutPointer(handleSuite_, handle_suite::kHandleSize,
-               reinterpret_cast<void*>(&Procedures::HandleSize));
-    PutPointer(basicSuite_, basic_suite::kObtainSuite,
-               reinterpret_cast<void*>(&Procedures::ObtainSuite));
-    PutPointer(basicSuite_, basic_suite::kRelinquishSuite,
-               reinterpret_cast<void*>(&Procedures::RelinquishSuite));
+    fuzzcheck::LayOutSuites<Procedures>(bufferSuite_, handleSuite_, basicSuite_, true);
 
     block_.SetPointer(field::testAbort, reinterpret_cast<void*>(&Procedures::TestAbort));
     block_.SetPointer(field::showProgress, reinterpret_cast<void*>(&Procedures::ShowProgress));
