@@ -150,6 +150,8 @@ TEST(ReadLoop, EveryKindOrientationAndCompression) {
                     EXPECT_TRUE(outcome.image == picture.expected);
                     if (size.height == tall) {
                         EXPECT_GT(outcome.chunks.size(), 2u);
+                        EXPECT_NE(tga::kReadBufferSize % (size_t(wide) * kind.fileBytes), 0u)
+                            << "a row across two fills";
                         const size_t map = KindOf(kind) == Kind::kMapped ? 3 * 256 : 0;
                         EXPECT_GT(picture.file.size() - 18 - map, 2 * tga::kReadBufferSize)
                             << "the pixel data take more than two fills";

@@ -107,7 +107,7 @@ TEST(RlePackets, DecodedAsPlainlyAsTheyAreDrawn) {
             int(std::min<int64_t>(kTallest, (300000 / bytes + c.width - 1) / c.width));
         const Stream stream = DrawPackets(c.width, height, bytes, uint32_t(c.width) * 7 + bytes);
         if (height < kTallest) {
-            ASSERT_GT(stream.packets.size(), size_t(0x20000));
+            ASSERT_GT(stream.packets.size(), size_t(tgahost::reader::kReadBufferSize));
         }
         EXPECT_GT(stream.packetsAcrossRows, 0);
         if (c.width > 128) {

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "plugin/format/tga/host/FileAccess.h"
 #include "tests/support/TempFile.h"
 #include "tests/write/WriteSupport.h"
 #include "tgahost/kit/Selectors.h"
@@ -26,7 +27,7 @@ using tgahost::kWriteContinue;
 using tgahost::kWriteFinish;
 using tgahost::kWriteStart;
 
-constexpr size_t kBlock = 0x20000;  // the plug-in's block of gathered rows
+constexpr size_t kBlock = tga::kWriteBlockBytes;  // the plug-in's block of gathered rows
 
 // Row y of a save in file byte order, different in every row; runs in some rows.
 Bytes FileRow(int y, int columns, int channels) {
