@@ -87,17 +87,6 @@ inline constexpr size_t kRleCompression = 56;
 inline constexpr size_t kSize = 60;  // three reserved bytes end it
 }  // namespace old_info_record
 
-// What the plug-in's reader asks of a host, by which a host judges the buffers it is asked for.
-namespace reader {
-inline constexpr uint32_t kChunkTarget = 0x10000;     // bytes of rows per read-continue, or one row
-inline constexpr uint32_t kReadBufferSize = 0x20000;  // most bytes of pixel data it holds at once
-inline constexpr uint32_t kLargestRowBytes = 0x20000;  // widest file row or carry buffer it takes
-inline constexpr uint32_t kLongestCarry = 127;     // pixels of one packet that run past a full row
-inline constexpr uint32_t kLargestPixelBytes = 4;  // bytes of the deepest pixel, 32 bits
-// The carry buffer of a run-length file: the longest carry of the deepest pixel, then a row.
-inline constexpr uint32_t kCarryPacketBytes = kLongestCarry * kLargestPixelBytes;
-}  // namespace reader
-
 // How the reader takes the rows of a file, and how a file cut short inside its pixel data fails
 // on each way: rows whose file bytes are the host's are read straight from the file, which ends
 // them with kErrEof; rows that need converting go through the read buffer, and run-length data
@@ -143,11 +132,30 @@ constexpr uint32_t FileBytesOf(uint8_t kind, uint8_t depth) {
     return row ? row->fileBytes : 0;
 }
 
+// Bytes of the deepest pixel of the table.
+constexpr uint32_t LargestFileBytes() {
+    uint32_t largest = 0;
+    for (const KindPath& row : kKindPaths)
+        largest = row.fileBytes > largest ? row.fileBytes : largest;
+    return largest;
+}
+
 // The reader's code for pixel data that end before the image is complete.
 constexpr int16_t TruncationCode(Path path) {
     return path == Path::kDirect ? kErrEof : kErrReadData;
 }
 }  // namespace row_path
+
+// What the plug-in's reader asks of a host, by which a host judges the buffers it is asked for.
+namespace reader {
+inline constexpr uint32_t kChunkTarget = 0x10000;     // bytes of rows per read-continue, or one row
+inline constexpr uint32_t kReadBufferSize = 0x20000;  // most bytes of pixel data it holds at once
+inline constexpr uint32_t kLargestRowBytes = 0x20000;  // widest file row or carry buffer it takes
+inline constexpr uint32_t kLongestCarry = 127;  // pixels of one packet that run past a full row
+inline constexpr uint32_t kLargestPixelBytes = row_path::LargestFileBytes();  // the deepest pixel
+// The carry buffer of a run-length file: the longest carry of the deepest pixel, then a row.
+inline constexpr uint32_t kCarryPacketBytes = kLongestCarry * kLargestPixelBytes;
+}  // namespace reader
 
 inline uint16_t TgaU16(const uint8_t* bytes) {
     return uint16_t(bytes[0] | bytes[1] << 8);
