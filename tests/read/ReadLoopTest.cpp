@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <numeric>
 #include <random>
 
 #include "plugin/format/tga/read/TgaLayout.h"
@@ -19,6 +20,7 @@ using tgatest::ReadOutcome;
 using tgatest::ReadSetup;
 using tgatest::ReadThroughHost;
 using tgatest::TgaBuilder;
+using tgatest::U32At;
 
 enum class Kind { kGrey, kMapped, kTrue16, kTrue24, kTrue32 };
 
@@ -232,6 +234,146 @@ TEST(ReadLoop, AreasInsideThePixelDataLeaveThemIntact) {
                         EXPECT_EQ(outcome.liveHandles, 0u);
                     }
                 }
+            }
+        }
+    }
+}
+
+// The two files of the fault as the audit met them, byte for byte: a 16-bit file with 25 of its
+// 32 pixel bytes and a footer without areas, which came out whole with 4 of its 16 pixels
+// black; an RLE file whose eighth packet lacks two bytes of its value, followed by an extension
+// area and a footer, which came out whole with 8 of 64 pixels made of the extension area.
+Bytes BareFooter(uint32_t extension) {
+    Bytes footer = {uint8_t(extension),
+                    uint8_t(extension >> 8),
+                    uint8_t(extension >> 16),
+                    uint8_t(extension >> 24),
+                    0,
+                    0,
+                    0,
+                    0};
+    for (char c : std::string("TRUEVISION-XFILE"))
+        footer.push_back(uint8_t(c));
+    footer.insert(footer.end(), {'.', 0});
+    return footer;
+}
+
+// An extension area as the format lays it out: 495 bytes, whose first field is that size.
+Bytes ExtensionArea() {
+    Bytes area(495, 0);
+    area[0] = 0xEF;
+    area[1] = 0x01;
+    return area;
+}
+
+TEST(ReadLoop, TheAuditsCutShortFilesAreRefused) {
+    Bytes sixteen = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 4, 0, 0x10, 0x20};
+    for (int i = 0; i < 25; ++i)
+        sixteen.push_back(uint8_t(0x40 + i));
+    const Bytes footer = BareFooter(0);
+    sixteen.insert(sixteen.end(), footer.begin(), footer.end());
+    ASSERT_EQ(sixteen.size(), 69u);
+
+    Bytes rle = {0, 0, 0x0A, 0, 0, 0, 0, 0, 0, 0, 0, 0, 8, 0, 8, 0, 0x18, 0x20};
+    for (int packet = 0; packet < 7; ++packet)
+        rle.insert(rle.end(), {0x87, 0xFF, 0xFF, 0xFF});
+    rle.insert(rle.end(), {0x87, 0xFF});
+    const uint32_t extension = uint32_t(rle.size());
+    const Bytes area = ExtensionArea();
+    rle.insert(rle.end(), area.begin(), area.end());
+    const Bytes named = BareFooter(extension);
+    rle.insert(rle.end(), named.begin(), named.end());
+
+    for (const auto& [why, file] : {std::pair{"16-bit, 25 of 32 pixel bytes", sixteen},
+                                    std::pair{"RLE, the last value 2 bytes short", rle}}) {
+        SCOPED_TRACE(why);
+        ReadOutcome outcome = ReadThroughHost(file);
+        EXPECT_EQ(outcome.code, kErrReadData);
+        EXPECT_EQ(outcome.liveBuffers, 0u);
+        EXPECT_EQ(outcome.liveHandles, 0u);
+    }
+    // The RLE file's pixel data end where its extension area begins: 30 bytes.
+    ReadOutcome outcome = ReadThroughHost(rle);
+    EXPECT_EQ(U32At(outcome.info.optionsRecord, tgatest::info_record::kImageDataBytes), 30u);
+    EXPECT_EQ(outcome.allocations, (std::vector<int64_t>{8 * 3 * 8, 30, 3 * 127 + 8 * 3}))
+        << "rows, read and carry buffers";
+}
+
+// What ends the pixel data, on every row path: the footer's 26 bytes are never pixels, and an
+// area the footer names ends them where it truly is one; an offset into intact pixel data with
+// nothing there does not cut them.
+TEST(ReadLoop, PixelDataEndAtTheFooterOrAnAreaThatIsThere) {
+    const struct {
+        const char* name;
+        uint8_t type, depth, descriptor;
+        Bytes map;
+        const char* path;
+    } kinds[] = {
+        {"grey", 3, 8, kTopLeft, {}, "direct"},
+        {"24-bit bottom up", 2, 24, kBottomLeft, {}, "direct, row by row"},
+        {"32-bit", 2, 32, kTopLeft, {}, "direct"},
+        {"colour-mapped", 1, 8, kTopLeft, Bytes(3 * 6, 9), "converted"},
+        {"16-bit", 2, 16, kTopLeft, {}, "converted"},
+        {"24-bit right to left", 2, 24, kTopRight, {}, "converted"},
+    };
+    const int width = 6, height = 4;
+    for (const auto& kind : kinds) {
+        for (bool rle : {false, true}) {
+            const int pixelBytes = kind.depth / 8;
+            const Bytes values = [&] {
+                Bytes v(size_t(width) * height * pixelBytes);
+                for (size_t i = 0; i < v.size(); ++i)
+                    v[i] = uint8_t(5 + i % 5);  // no area nor an area's size; no runs
+                return v;
+            }();
+            const Bytes data = rle ? EncodeRle(values, pixelBytes) : values;
+            ASSERT_GT(data.size(), 8u);
+            auto image = [&] {
+                TgaBuilder builder;
+                builder.Type(uint8_t(kind.type + (rle ? 8 : 0)))
+                    .Depth(kind.depth)
+                    .Size(width, height)
+                    .Descriptor(kind.descriptor);
+                if (!kind.map.empty()) builder.Map(0, 6, 24, kind.map);
+                return builder;
+            };
+            const uint32_t start = 18 + uint32_t(kind.map.size());
+            const uint32_t inside = start + uint32_t(data.size()) / 2;
+            const Bytes cut(data.begin(), data.end() - 3);
+            Bytes sized(40, 0);
+            sized[0] = 40;
+            // The same data without a footer: what an intact read must deliver.
+            const ReadOutcome plain = ReadThroughHost(image().Pixels(data).Build());
+            ASSERT_EQ(plain.code, 0);
+            const std::string path = rle ? "RLE" : kind.path;
+            const struct {
+                std::string why;
+                Bytes file;
+                int16_t code;
+            } cases[] = {
+                {"intact, an extension offset inside the data",
+                 image().Pixels(data).Footer().PatchU32(-26, inside).Build(), 0},
+                {"intact, a directory offset inside the data",
+                 image().Pixels(data).Footer().PatchU32(-22, inside).Build(), 0},
+                {"intact, then an extension area",
+                 image().Pixels(data).Extension(ExtensionArea()).Build(), 0},
+                {"cut short, then a footer", image().Pixels(cut).Footer().Build(), kErrReadData},
+                {"cut short, then an extension area and a footer",
+                 image().Pixels(cut).Extension(ExtensionArea()).Build(), kErrReadData},
+                {"cut short, then an extension area whose size field gives its bytes",
+                 image().Pixels(cut).Extension(sized).Build(), kErrReadData},
+                {"cut short, then a developer directory and a footer",
+                 image().Pixels(cut).Tag(7, Bytes(40, 0)).Build(), kErrReadData},
+            };
+            for (const auto& c : cases) {
+                SCOPED_TRACE(std::string(kind.name) + ", " + path + ": " + c.why);
+                ReadOutcome outcome = ReadThroughHost(c.file);
+                EXPECT_EQ(outcome.code, c.code);
+                if (c.code == 0) {
+                    EXPECT_EQ(outcome.image, plain.image);
+                }
+                EXPECT_EQ(outcome.liveBuffers, 0u);
+                EXPECT_EQ(outcome.liveHandles, 0u);
             }
         }
     }
@@ -540,6 +682,70 @@ TEST(ReadContinue, AfterAFailedReadStartDeliversNothing) {
     EXPECT_EQ(host.Call(instance, 4), 0);
     EXPECT_EQ(host.liveBuffers(), 0u);
     EXPECT_TRUE(host.violations().empty());
+}
+
+// A host that sends read start a second time without read finish: the second start gives back
+// what the first read holds, as read finish would, and reports its own result. A second file
+// refused after its geometry was taken (30000 columns, colour-map entries of 0 bits) leaves
+// nothing for read continue, which once copied its 30000-byte rows into the first file's rows
+// buffer of 64 KiB.
+TEST(ReadStart, ASecondStartGivesBackWhatTheFirstHolds) {
+    // 256 x 300 grey: a rows buffer of 65536 bytes, a read buffer, a profile.
+    Bytes first(256 * 300);
+    std::iota(first.begin(), first.end(), uint8_t(0));
+    tgatest::TempFile firstFile(
+        TgaBuilder().Type(3).Depth(8).Size(256, 300).Pixels(first).Tag(20, {1, 2, 3}).Build());
+    tgatest::TempFile refused(TgaBuilder()
+                                  .Type(1)
+                                  .Depth(8)
+                                  .Size(30000, 2)
+                                  .MapType(1)
+                                  .MapFields(0, 1, 0)
+                                  .Pixels(Bytes(60000, 0x41))
+                                  .Build());
+    tgatest::TempFile taken(TgaBuilder().Size(2, 1).Pixels({1, 2, 3, 4, 5, 6}).Build());
+    struct Case {
+        const char* why;
+        const tgatest::TempFile& second;
+        int16_t code;
+        Bytes rows;  // delivered after the second start
+    };
+    const Case cases[] = {
+        {"the second file refused after its geometry", refused, tgatest::kErrCannotRead, {}},
+        {"the second file read", taken, 0, {1, 2, 3, 4, 5, 6}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        tgahost::Host host(tgatest::LoadedPlugin().entry());
+        tgahost::Instance instance;
+        host.block().Set(tgahost::field::fileHandle, uint64_t(firstFile.handle()));
+        ASSERT_EQ(host.Run(instance, {1, 2}), 0);
+        ASSERT_EQ(host.liveBuffers(), 2u) << "rows and read buffers";
+        const size_t handlesOfTheFirst = host.liveHandles();
+        ASSERT_NE(host.block().GetPointer<void>(tgahost::field::profileHandle), nullptr);
+
+        host.block().Set(tgahost::field::fileHandle, uint64_t(c.second.handle()));
+        EXPECT_EQ(host.Call(instance, 2), c.code);
+        EXPECT_EQ(host.liveHandles(), handlesOfTheFirst - 1) << "the first file's profile";
+        if (c.code != 0) {
+            EXPECT_EQ(host.liveBuffers(), 0u) << "nothing left for read continue";
+            EXPECT_EQ(host.block().GetPointer<void>(tgahost::field::pixels), nullptr);
+            EXPECT_EQ(host.block().GetPointer<void>(tgahost::field::profileHandle), nullptr)
+                << "the first file's profile, given back";
+        } else {
+            EXPECT_EQ(host.liveBuffers(), 2u) << "the second file's own";
+        }
+        EXPECT_EQ(host.Call(instance, 3), 0);
+        const auto* pixels = host.block().GetPointer<const uint8_t>(tgahost::field::pixels);
+        if (c.rows.empty()) {
+            EXPECT_EQ(pixels, nullptr);
+        } else {
+            ASSERT_NE(pixels, nullptr);
+            EXPECT_EQ(Bytes(pixels, pixels + c.rows.size()), c.rows);
+        }
+        EXPECT_EQ(host.Call(instance, 4), 0);
+        tgatest::ExpectNothingLeft(host, instance);
+    }
 }
 
 }  // namespace

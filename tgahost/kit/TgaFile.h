@@ -48,6 +48,7 @@ inline constexpr size_t kFooterSignature = 8;        // 16 characters, then "." 
 inline constexpr char kTgaFooterSignature[] = "TRUEVISION-XFILE";
 inline constexpr uint16_t kTgaIccProfileTag = 20;  // developer tag whose data is an ICC profile
 inline constexpr size_t kDeveloperEntrySize = 10;  // tag 16 bits, offset and size 32 bits each
+inline constexpr uint16_t kTgaExtensionAreaSize = 495;  // the extension area's first field holds it
 
 // The info record that the plug-in leaves in the options handle: 54 bytes, fields aligned to 2.
 namespace info_record {
