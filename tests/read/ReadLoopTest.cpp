@@ -687,21 +687,28 @@ TEST(ReadContinue, AfterAFailedReadStartDeliversNothing) {
 // A host that sends read start a second time without read finish: the second start gives back
 // what the first read holds, as read finish would, and reports its own result. A second file
 // refused after its geometry was taken (30000 columns, colour-map entries of 0 bits) leaves
-// nothing for read continue, which once copied its 30000-byte rows into the first file's rows
-// buffer of 64 KiB.
+// nothing for read continue, which once filled the first file's read buffer from it and copied
+// a 30000-byte row to the last of the 256 rows of the first file's rows buffer of 64 KiB.
 TEST(ReadStart, ASecondStartGivesBackWhatTheFirstHolds) {
-    // 256 x 300 grey: a rows buffer of 65536 bytes, a read buffer, a profile.
+    // 256 x 300 grey, bottom up: a rows buffer of 65536 bytes whose first row written is its
+    // last, a read buffer, a profile.
     Bytes first(256 * 300);
     std::iota(first.begin(), first.end(), uint8_t(0));
-    tgatest::TempFile firstFile(
-        TgaBuilder().Type(3).Depth(8).Size(256, 300).Pixels(first).Tag(20, {1, 2, 3}).Build());
+    tgatest::TempFile firstFile(TgaBuilder()
+                                    .Type(3)
+                                    .Depth(8)
+                                    .Size(256, 300)
+                                    .Descriptor(kBottomLeft)
+                                    .Pixels(first)
+                                    .Tag(20, {1, 2, 3})
+                                    .Build());
     tgatest::TempFile refused(TgaBuilder()
                                   .Type(1)
                                   .Depth(8)
-                                  .Size(30000, 2)
+                                  .Size(30000, 300)
                                   .MapType(1)
                                   .MapFields(0, 1, 0)
-                                  .Pixels(Bytes(60000, 0x41))
+                                  .Pixels(Bytes(90000, 0x41))
                                   .Build());
     tgatest::TempFile taken(TgaBuilder().Size(2, 1).Pixels({1, 2, 3, 4, 5, 6}).Build());
     struct Case {
