@@ -149,8 +149,9 @@ std::optional<Bytes> ReadFooter(sys::File file, int64_t size) {
 // An extension area is one when its size field holds the format's size or its bytes up to the
 // footer.
 bool ExtensionAreaAt(sys::File file, int64_t at, int64_t footerAt) {
+    if (footerAt - at < 2) return false;
     const Bytes field = ReadUpTo(file, 2, uint64_t(at));
-    if (field.size() != 2 || footerAt - at < 2) return false;
+    if (field.size() != 2) return false;
     const int64_t size = TgaU16(field.data());
     return size == footerAt - at || (size == kTgaExtensionAreaSize && size <= footerAt - at);
 }
@@ -256,9 +257,8 @@ std::optional<BrokenRule> BrokenExtentRule(sys::File file, const TgaHeader& head
     }
     const int64_t dataEnd = start + int64_t(header.width) * header.height * (header.pixelDepth / 8);
     if (dataEnd <= end.at) return std::nullopt;
-    return BrokenRule{
-        "the pixel data ends at byte " + Number(std::max(start, end.at)) + " of " + Number(dataEnd),
-        end.fileEnd ? code : kErrReadData};
+    return BrokenRule{"the pixel data ends at byte " + Number(end.at) + " of " + Number(dataEnd),
+                      end.fileEnd ? code : kErrReadData};
 }
 
 }  // namespace
