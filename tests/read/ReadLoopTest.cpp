@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <numeric>
 #include <random>
 
@@ -303,79 +304,85 @@ TEST(ReadLoop, TheAuditsCutShortFilesAreRefused) {
 // area the footer names ends them where it truly is one; an offset into intact pixel data with
 // nothing there does not cut them.
 TEST(ReadLoop, PixelDataEndAtTheFooterOrAnAreaThatIsThere) {
+    namespace row_path = tgahost::row_path;
     const struct {
         const char* name;
-        uint8_t type, depth, descriptor;
-        Bytes map;
-        const char* path;
-    } kinds[] = {
-        {"grey", 3, 8, kTopLeft, {}, "direct"},
-        {"24-bit bottom up", 2, 24, kBottomLeft, {}, "direct, row by row"},
-        {"32-bit", 2, 32, kTopLeft, {}, "direct"},
-        {"colour-mapped", 1, 8, kTopLeft, Bytes(3 * 6, 9), "converted"},
-        {"16-bit", 2, 16, kTopLeft, {}, "converted"},
-        {"24-bit right to left", 2, 24, kTopRight, {}, "converted"},
-    };
+        uint8_t descriptor;
+    } orders[] = {{"top-left", kTopLeft}, {"bottom-left", kBottomLeft}, {"top-right", kTopRight}};
     const int width = 6, height = 4;
-    for (const auto& kind : kinds) {
-        for (bool rle : {false, true}) {
-            const int pixelBytes = kind.depth / 8;
-            const Bytes values = [&] {
-                Bytes v(size_t(width) * height * pixelBytes);
-                for (size_t i = 0; i < v.size(); ++i)
-                    v[i] = uint8_t(5 + i % 5);  // no area nor an area's size; no runs
-                return v;
-            }();
-            const Bytes data = rle ? EncodeRle(values, pixelBytes) : values;
-            ASSERT_GT(data.size(), 8u);
-            auto image = [&] {
-                TgaBuilder builder;
-                builder.Type(uint8_t(kind.type + (rle ? 8 : 0)))
-                    .Depth(kind.depth)
-                    .Size(width, height)
-                    .Descriptor(kind.descriptor);
-                if (!kind.map.empty()) builder.Map(0, 6, 24, kind.map);
-                return builder;
-            };
-            const uint32_t start = 18 + uint32_t(kind.map.size());
-            const uint32_t inside = start + uint32_t(data.size()) / 2;
-            const Bytes cut(data.begin(), data.end() - 3);
-            Bytes sized(40, 0);
-            sized[0] = 40;
-            // The same data without a footer: what an intact read must deliver.
-            const ReadOutcome plain = ReadThroughHost(image().Pixels(data).Build());
-            ASSERT_EQ(plain.code, 0);
-            const std::string path = rle ? "RLE" : kind.path;
-            const struct {
-                std::string why;
-                Bytes file;
-                int16_t code;
-            } cases[] = {
-                {"intact, an extension offset inside the data",
-                 image().Pixels(data).Footer().PatchU32(-26, inside).Build(), 0},
-                {"intact, a directory offset inside the data",
-                 image().Pixels(data).Footer().PatchU32(-22, inside).Build(), 0},
-                {"intact, then an extension area",
-                 image().Pixels(data).Extension(ExtensionArea()).Build(), 0},
-                {"cut short, then a footer", image().Pixels(cut).Footer().Build(), kErrReadData},
-                {"cut short, then an extension area and a footer",
-                 image().Pixels(cut).Extension(ExtensionArea()).Build(), kErrReadData},
-                {"cut short, then an extension area whose size field gives its bytes",
-                 image().Pixels(cut).Extension(sized).Build(), kErrReadData},
-                {"cut short, then a developer directory and a footer",
-                 image().Pixels(cut).Tag(7, Bytes(40, 0)).Build(), kErrReadData},
-            };
-            for (const auto& c : cases) {
-                SCOPED_TRACE(std::string(kind.name) + ", " + path + ": " + c.why);
-                ReadOutcome outcome = ReadThroughHost(c.file);
-                EXPECT_EQ(outcome.code, c.code);
-                if (c.code == 0) {
-                    EXPECT_EQ(outcome.image, plain.image);
+    std::map<row_path::Path, int> casesOn;
+    for (const row_path::KindPath& kind : row_path::kKindPaths) {
+        const bool mapped = kind.kind == tgahost::kTgaKindColorMapped;
+        const int pixelBytes = (kind.depth + 7) / 8;
+        const Bytes values = [&] {
+            Bytes v(size_t(width) * height * pixelBytes);
+            for (size_t i = 0; i < v.size(); ++i)
+                v[i] = uint8_t(5 + i % 5);  // no area nor an area's size there; no runs
+            return v;
+        }();
+        for (const auto& order : orders) {
+            for (bool rle : {false, true}) {
+                const row_path::Path path = row_path::PathOf(
+                    kind.kind, kind.depth, rle, (order.descriptor & tgahost::kTgaRightToLeft) != 0);
+                const Bytes data = rle ? EncodeRle(values, pixelBytes) : values;
+                ASSERT_GT(data.size(), 8u);
+                auto image = [&] {
+                    TgaBuilder builder;
+                    builder.Type(uint8_t(kind.kind + (rle ? 8 : 0)))
+                        .Depth(kind.depth)
+                        .Size(width, height)
+                        .Descriptor(order.descriptor);
+                    if (mapped) builder.Map(0, 6, 24, Bytes(3 * 6, 9));
+                    return builder;
+                };
+                const uint32_t start = 18 + (mapped ? 3 * 6 : 0);
+                const uint32_t inside = start + uint32_t(data.size()) / 2;
+                const Bytes cut(data.begin(), data.end() - 3);
+                Bytes sized(40, 0);
+                sized[0] = 40;  // the size field: the area's bytes up to the footer
+                // The same data without a footer: what an intact read must deliver.
+                const ReadOutcome plain = ReadThroughHost(image().Pixels(data).Build());
+                ASSERT_EQ(plain.code, 0);
+                const struct {
+                    std::string why;
+                    Bytes file;
+                    int16_t code;
+                } cases[] = {
+                    {"intact, an extension offset inside the data",
+                     image().Pixels(data).Footer().PatchU32(-26, inside).Build(), 0},
+                    {"intact, a directory offset inside the data",
+                     image().Pixels(data).Footer().PatchU32(-22, inside).Build(), 0},
+                    {"intact, then an extension area",
+                     image().Pixels(data).Extension(ExtensionArea()).Build(), 0},
+                    {"cut short, then a footer", image().Pixels(cut).Footer().Build(),
+                     kErrReadData},
+                    {"cut short, then an extension area and a footer",
+                     image().Pixels(cut).Extension(ExtensionArea()).Build(), kErrReadData},
+                    {"cut short, then an extension area whose size field gives its bytes",
+                     image().Pixels(cut).Extension(sized).Build(), kErrReadData},
+                    {"cut short, then a developer directory and a footer",
+                     image().Pixels(cut).Tag(7, Bytes(40, 0)).Build(), kErrReadData},
+                };
+                for (const auto& c : cases) {
+                    SCOPED_TRACE(std::to_string(kind.depth) + "-bit kind " +
+                                 std::to_string(kind.kind) + ", " + order.name +
+                                 (rle ? ", RLE" : ", raw") + ", path " + std::to_string(int(path)) +
+                                 ": " + c.why);
+                    ReadOutcome outcome = ReadThroughHost(c.file);
+                    EXPECT_EQ(outcome.code, c.code);
+                    if (c.code == 0) {
+                        EXPECT_EQ(outcome.image, plain.image);
+                    }
+                    EXPECT_EQ(outcome.liveBuffers, 0u);
+                    EXPECT_EQ(outcome.liveHandles, 0u);
+                    ++casesOn[path];
                 }
-                EXPECT_EQ(outcome.liveBuffers, 0u);
-                EXPECT_EQ(outcome.liveHandles, 0u);
             }
         }
+    }
+    for (row_path::Path path :
+         {row_path::Path::kDirect, row_path::Path::kConverted, row_path::Path::kRle}) {
+        EXPECT_GT(casesOn[path], 0) << "cases on path " << int(path);
     }
 }
 

@@ -99,9 +99,10 @@ inline constexpr uint32_t kCarryPacketBytes = kLongestCarry * kLargestPixelBytes
 }  // namespace reader
 
 // How the reader takes the rows of a file, and how a file cut short inside its pixel data fails
-// on each way: rows whose file bytes are the host's are read straight from the file, which ends
-// them with kErrEof; rows that need converting go through the read buffer, and run-length data
-// through the decoder, both failing with kErrReadData once the pixel data's budget is used up.
+// on each way: rows whose file bytes are the host's are read straight from the file, whose end
+// ends them with kErrEof; rows that need converting go through the read buffer, and run-length
+// data through the decoder, both failing with kErrReadData once the pixel data's budget is used
+// up. Pixel data that end at a footer or an area it names fail with kErrReadData on every way.
 namespace row_path {
 enum class Path : uint8_t { kNone, kDirect, kConverted, kRle };
 
@@ -130,7 +131,7 @@ constexpr Path PathOf(uint8_t kind, uint8_t depth, bool rle, bool rightToLeft) {
     return Path::kNone;
 }
 
-// The reader's code for pixel data that end before the image is complete.
+// The reader's code for pixel data that end with the file before the image is complete.
 constexpr int16_t TruncationCode(Path path) {
     return path == Path::kDirect ? kErrEof : kErrReadData;
 }
