@@ -240,10 +240,7 @@ TEST(ReadLoop, AreasInsideThePixelDataLeaveThemIntact) {
     }
 }
 
-// The two files of the fault as the audit met them, byte for byte: a 16-bit file with 25 of its
-// 32 pixel bytes and a footer without areas, which came out whole with 4 of its 16 pixels
-// black; an RLE file whose eighth packet lacks two bytes of its value, followed by an extension
-// area and a footer, which came out whole with 8 of 64 pixels made of the extension area.
+// A footer that names an extension area at `extension` (0: none) and no directory.
 Bytes BareFooter(uint32_t extension) {
     Bytes footer = {uint8_t(extension),
                     uint8_t(extension >> 8),
@@ -253,7 +250,7 @@ Bytes BareFooter(uint32_t extension) {
                     0,
                     0,
                     0};
-    for (char c : std::string("TRUEVISION-XFILE"))
+    for (char c : std::string(tgahost::kTgaFooterSignature))
         footer.push_back(uint8_t(c));
     footer.insert(footer.end(), {'.', 0});
     return footer;
@@ -261,13 +258,17 @@ Bytes BareFooter(uint32_t extension) {
 
 // An extension area as the format lays it out: 495 bytes, whose first field is that size.
 Bytes ExtensionArea() {
-    Bytes area(495, 0);
-    area[0] = 0xEF;
-    area[1] = 0x01;
+    Bytes area(tgahost::kTgaExtensionAreaSize, 0);
+    area[0] = uint8_t(tgahost::kTgaExtensionAreaSize);
+    area[1] = uint8_t(tgahost::kTgaExtensionAreaSize >> 8);
     return area;
 }
 
-TEST(ReadLoop, TheAuditsCutShortFilesAreRefused) {
+// Two files that were once read as whole, byte for byte: a 16-bit file with 25 of its
+// 32 pixel bytes and a footer without areas, which came out whole with 4 of its 16 pixels
+// black; an RLE file whose eighth packet lacks two bytes of its value, followed by an extension
+// area and a footer, which came out whole with 8 of 64 pixels made of the extension area.
+TEST(ReadLoop, CutShortFilesOnceReadAsWholeAreRefused) {
     Bytes sixteen = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 4, 0, 0x10, 0x20};
     for (int i = 0; i < 25; ++i)
         sixteen.push_back(uint8_t(0x40 + i));
