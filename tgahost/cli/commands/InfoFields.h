@@ -44,7 +44,7 @@ std::string InfoJson(const InfoReport& report);
 // The text table's columns after FILE, in their order.
 std::vector<const InfoField*> InfoColumns();
 
-// The text as a JSON string: escaped, and a byte that is not UTF-8 as U+FFFD.
+// The text as a JSON string, exact as JsonText makes it (system/ShownNames.h).
 std::string JsonString(const std::string& text);
 
 }  // namespace tgahost::cli

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tgahost/cli/system/Interrupt.h"
+#include "tgahost/cli/system/ShownNames.h"
 
 namespace tgahost::cli {
 namespace {
@@ -77,11 +78,12 @@ void MakeDirectories(const std::string& path) {
     if (path.empty() || sys::IsDirectory(path)) return;
     const std::string parent = DirectoryOf(path);
     if (parent != path && parent != ".") MakeDirectories(parent);
-    if (!sys::MakeDirectory(path)) throw SystemError("cannot make the directory " + path);
+    if (!sys::MakeDirectory(path))
+        throw SystemError("cannot make the directory " + ShownName(path));
 }
 
 InputFile::InputFile(const std::string& path) : file_(sys::OpenToRead(path)) {
-    if (file_ == sys::kNoFile) throw SystemError("cannot open " + path);
+    if (file_ == sys::kNoFile) throw SystemError("cannot open " + ShownName(path));
 }
 
 InputFile::~InputFile() {
@@ -91,7 +93,8 @@ InputFile::~InputFile() {
 StandardInputCopy::StandardInputCopy() {
     const std::string directory = sys::TemporaryDirectory();
     sys::File file = sys::CreateToPlace(directory, &name_);
-    if (file == sys::kNoFile) throw SystemError("cannot create a working file in " + directory);
+    if (file == sys::kNoFile)
+        throw SystemError("cannot create a working file in " + ShownName(directory));
     if (!name_.empty()) removal_ = std::make_unique<RemovedOnSecondInterrupt>(name_);
     try {
         std::vector<uint8_t> block(kCopyBlock);
@@ -104,7 +107,8 @@ StandardInputCopy::StandardInputCopy() {
                 if (Interrupted()) throw Cancelled{};
                 throw SystemError("cannot read standard input");
             }
-            WriteAt(file, block.data(), size_t(got), offset, "a working file in " + directory);
+            WriteAt(file, block.data(), size_t(got), offset,
+                    "a working file in " + ShownName(directory));
             offset += uint64_t(got);
         }
         path_ = sys::PathToOpen(file, name_);
@@ -114,7 +118,7 @@ StandardInputCopy::StandardInputCopy() {
             file_ = file;
         } else if (!sys::Close(file)) {
             file = sys::kNoFile;
-            throw SystemError("cannot write a working file in " + directory);
+            throw SystemError("cannot write a working file in " + ShownName(directory));
         }
     } catch (...) {
         if (file != sys::kNoFile) sys::Close(file);
@@ -131,10 +135,10 @@ StandardInputCopy::~StandardInputCopy() {
 bool OutputIsKept(const std::string& path, bool replace, bool force) {
     if (IsStandardStream(path)) return false;
     const std::string target = sys::LinkTarget(path);
-    if (target.empty()) throw SystemError("cannot create " + path);
+    if (target.empty()) throw SystemError("cannot create " + ShownName(path));
     if (sys::KindAt(target) != sys::PathKind::kFile) return false;
     if (!replace) return true;
-    if (!force && !sys::CanWrite(target)) throw SystemError("cannot overwrite " + path);
+    if (!force && !sys::CanWrite(target)) throw SystemError("cannot overwrite " + ShownName(path));
     return false;
 }
 
@@ -144,11 +148,11 @@ OutputFile::OutputFile(const std::string& path, bool replace) : path_(path), rep
         destination_ = sys::StandardOutput();
     } else {
         target_ = sys::LinkTarget(path);
-        if (target_.empty()) throw SystemError("cannot create " + path);
+        if (target_.empty()) throw SystemError("cannot create " + ShownName(path));
         // A device or a pipe is written to, never replaced, as standard output is.
         if (sys::KindAt(target_) == sys::PathKind::kOther) {
             destination_ = sys::OpenToWrite(path);
-            if (destination_ == sys::kNoFile) throw SystemError("cannot open " + path);
+            if (destination_ == sys::kNoFile) throw SystemError("cannot open " + ShownName(path));
             ownDestination_ = true;
         }
     }
@@ -156,13 +160,13 @@ OutputFile::OutputFile(const std::string& path, bool replace) : path_(path), rep
         workDirectory_ = sys::TemporaryDirectory();
         file_ = sys::CreateNameless(workDirectory_);
         if (file_ == sys::kNoFile) {
-            throw SystemError("cannot create a working file in " + workDirectory_);
+            throw SystemError("cannot create a working file in " + ShownName(workDirectory_));
         }
         return;
     }
     workDirectory_ = DirectoryOf(target_);
     file_ = sys::CreateToPlace(workDirectory_, &temporary_);
-    if (file_ == sys::kNoFile) throw SystemError("cannot create " + path);
+    if (file_ == sys::kNoFile) throw SystemError("cannot create " + ShownName(path));
     if (!temporary_.empty()) removal_ = std::make_unique<RemovedOnSecondInterrupt>(temporary_);
 }
 
@@ -179,11 +183,13 @@ bool OutputFile::Commit() {
     if (destination_ != sys::kNoFile) {
         std::vector<uint8_t> block(kCopyBlock);
         const int64_t size = sys::SizeOf(file_);
-        if (size < 0) throw SystemError("cannot read a working file in " + workDirectory_);
+        if (size < 0)
+            throw SystemError("cannot read a working file in " + ShownName(workDirectory_));
         for (uint64_t offset = 0; offset < uint64_t(size);) {
             const size_t count = size_t(std::min<uint64_t>(block.size(), uint64_t(size) - offset));
-            ReadAt(file_, block.data(), count, offset, "a working file in " + workDirectory_);
-            WriteAll(destination_, block.data(), count, path_);
+            ReadAt(file_, block.data(), count, offset,
+                   "a working file in " + ShownName(workDirectory_));
+            WriteAll(destination_, block.data(), count, ShownName(path_));
             offset += count;
         }
         sys::Close(file_);
@@ -191,7 +197,7 @@ bool OutputFile::Commit() {
         if (ownDestination_) {
             const sys::File destination = destination_;
             destination_ = sys::kNoFile;
-            if (!sys::Close(destination)) throw SystemError("cannot write " + path_);
+            if (!sys::Close(destination)) throw SystemError("cannot write " + ShownName(path_));
         }
         return true;
     }
@@ -203,7 +209,7 @@ bool OutputFile::Commit() {
     removal_.reset();
     temporary_.clear();
     if (placed == sys::Placed::kFailed)
-        throw std::runtime_error("cannot create " + path_ + ": " + reason);
+        throw std::runtime_error("cannot create " + ShownName(path_) + ": " + reason);
     return placed == sys::Placed::kPlaced;
 }
 
@@ -212,13 +218,15 @@ std::string OutputFile::WhyWritesFail() const {
 }
 
 std::string OutputFile::writtenName() const {
-    return destination_ != sys::kNoFile ? "a working file in " + workDirectory_ : path_;
+    return destination_ != sys::kNoFile ? "a working file in " + ShownName(workDirectory_)
+                                        : ShownName(path_);
 }
 
 SpoolFile::SpoolFile(const std::string& directory, size_t rowBytes)
-    : what_("a working file in " + directory), rowBytes_(rowBytes) {
+    : what_("a working file in " + ShownName(directory)), rowBytes_(rowBytes) {
     file_ = sys::CreateNameless(directory);
-    if (file_ == sys::kNoFile) throw SystemError("cannot create a working file in " + directory);
+    if (file_ == sys::kNoFile)
+        throw SystemError("cannot create a working file in " + ShownName(directory));
 }
 
 SpoolFile::~SpoolFile() {

@@ -10,6 +10,7 @@
 
 #include "tgahost/cli/commands/Messages.h"
 #include "tgahost/cli/system/Files.h"
+#include "tgahost/cli/system/ShownNames.h"
 #include "tgahost/cli/system/Warnings.h"
 
 namespace tgahost::cli {
@@ -33,7 +34,7 @@ int RunOne(const ConvertSettings& settings, Job job) {
         }
     }
     if (result.status == JobStatus::kSkipped) {
-        Warn("tgahost convert: not replacing " + job.out + ": it exists");
+        Warn("tgahost convert: not replacing " + ShownName(job.out) + ": it exists");
     }
     for (const std::string& loss : result.losses)
         Warn("convert", job.inName, loss);

@@ -12,6 +12,7 @@
 #include "tgahost/cli/commands/convert/Convert.h"
 #include "tgahost/cli/system/Files.h"
 #include "tgahost/cli/system/Interrupt.h"
+#include "tgahost/cli/system/ShownNames.h"
 #include "tgahost/cli/system/Walk.h"
 #include "tgahost/cli/system/Warnings.h"
 
@@ -156,11 +157,15 @@ class Batch {
 }  // namespace
 
 std::string Named(const Job& job, const std::string& what) {
+    // The text shows its names as messages show them.
+    const std::string inName = ShownName(job.inName);
     std::string text = what;
-    ReplaceAll(&text, job.in, job.inName);
-    if (text.find(job.inName) != std::string::npos) return text;
-    if (!IsStandardStream(job.out) && text.find(job.out) != std::string::npos) return text;
-    return job.inName + ": " + text;
+    ReplaceAll(&text, ShownName(job.in), inName);
+    if (text.find(inName) != std::string::npos) return text;
+    if (!IsStandardStream(job.out) && text.find(ShownName(job.out)) != std::string::npos) {
+        return text;
+    }
+    return inName + ": " + text;
 }
 
 int EncoderThreads(int jobs, int workers) {

@@ -14,6 +14,7 @@
 #include "tgahost/cli/formats/tga/TgaFacts.h"
 #include "tgahost/cli/formats/tga/TgaSpool.h"
 #include "tgahost/cli/system/Interrupt.h"
+#include "tgahost/cli/system/ShownNames.h"
 #include "tgahost/kit/Read.h"
 #include "tgahost/kit/Suppliers.h"
 #include "tgahost/kit/UiSuite.h"
@@ -165,7 +166,7 @@ JobResult Save(const ConvertSettings& settings, const Job& job, const JobContext
                                      std::to_string(result) + ")");
         }
     }
-    CheckResult(result, "cannot save " + out.path());
+    CheckResult(result, "cannot save " + ShownName(out.path()));
     if (!out.Commit()) return {JobStatus::kSkipped, {}};
     return done;
 }

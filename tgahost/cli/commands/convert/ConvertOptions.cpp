@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "tgahost/cli/commands/convert/Convert.h"
+#include "tgahost/cli/system/ShownNames.h"
 
 namespace tgahost::cli {
 namespace {
@@ -64,7 +65,7 @@ std::string TakeKind(const std::string& option, const std::string& value,
                      const std::vector<KindFacts>& kinds, const KindFacts** kind) {
     *kind = KindNamed(value, kinds);
     if (*kind == nullptr)
-        return option + " takes " + KindNames(KindUse::kAny, kinds) + ", not " + value;
+        return option + " takes " + KindNames(KindUse::kAny, kinds) + ", not " + ShownName(value);
     return {};
 }
 
@@ -99,7 +100,7 @@ const ConvertOption kConvertOptions[] = {
          }
          if (end != value.size() || jobs < 1 || jobs > kMostConvertJobs) {
              return "-j takes a number from 1 to " + std::to_string(kMostConvertJobs) + ", not " +
-                    value;
+                    ShownName(value);
          }
          settings.jobs = jobs;
          return std::string();
@@ -116,7 +117,8 @@ const ConvertOption kConvertOptions[] = {
      }},
     {"--bits", nullptr, "24|32", "choose that depth in the save-options dialog",
      [](ConvertSettings& settings, const std::string& value) {
-         if (value != "24" && value != "32") return "--bits takes 24 or 32, not " + value;
+         if (value != "24" && value != "32")
+             return "--bits takes 24 or 32, not " + ShownName(value);
          settings.bits = value;
          return std::string();
      }},
@@ -213,7 +215,7 @@ std::string ParseConvertArguments(const std::vector<std::string>& args, ConvertS
                 found = &option;
             }
         }
-        if (found == nullptr) return "unknown option " + name;
+        if (found == nullptr) return "unknown option " + ShownName(name);
         if (found->argument != nullptr && !hasValue) {
             if (i + 1 == args.size()) return name + " needs a value: " + found->argument;
             value = args[++i];

@@ -9,6 +9,7 @@
 #include "tgahost/cli/formats/png/PngCodec.h"
 #include "tgahost/cli/formats/png/PngFiles.h"
 #include "tgahost/cli/system/Interrupt.h"
+#include "tgahost/cli/system/ShownNames.h"
 
 namespace tgahost::cli {
 namespace {
@@ -31,7 +32,7 @@ class PngSink : public CountingSink<ImageSink> {
     void Begin() override {
         file_ = sys::StreamOn(out_.file(), "wb");
         if (file_ == nullptr) {
-            Fail("cannot write " + out_.path() + ": " + sys::LastError());
+            Fail("cannot write " + ShownName(out_.path()) + ": " + sys::LastError());
             return;
         }
         std::vector<uint8_t> palette;
@@ -74,7 +75,8 @@ class PngSink : public CountingSink<ImageSink> {
         FILE* file = file_;
         file_ = nullptr;
         if (std::fclose(file) != 0) {
-            throw std::runtime_error("cannot write " + out_.path() + ": " + std::strerror(errno));
+            throw std::runtime_error("cannot write " + ShownName(out_.path()) + ": " +
+                                     std::strerror(errno));
         }
     }
 
@@ -90,7 +92,7 @@ class PngSink : public CountingSink<ImageSink> {
     std::string EncoderFailure() {
         const int error = errno;
         if (file_ != nullptr && std::ferror(file_)) {
-            return "cannot write " + out_.path() + ": " + std::strerror(error);
+            return "cannot write " + ShownName(out_.path()) + ": " + std::strerror(error);
         }
         return "cannot encode PNG: " + encoder_.error();
     }
