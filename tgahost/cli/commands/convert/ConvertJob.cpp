@@ -42,6 +42,13 @@ int SerialEntry(int16_t selector, tga::HostFormatRecord* record, intptr_t* dataS
 constexpr const char* kMapAlphaLost =
     "the colour map's alpha is left out: the host's palette "
     "holds red, green and blue only";
+constexpr const char* kPixelAlphaLost = "the 1-bit alpha of 16-bit pixels is not kept";
+
+// What a TGA source loses whatever it becomes: alpha that the reader does not deliver.
+void LoseSourceAlpha(const TgaSourceFacts& facts, std::vector<std::string>* losses) {
+    if (facts.mapAlpha) losses->push_back(kMapAlphaLost);
+    if (facts.pixelAlpha) losses->push_back(kPixelAlphaLost);
+}
 
 // A TGA file out through the reader into a picture file. Returns what could not be carried.
 JobResult Export(const ConvertSettings& settings, const Job& job, const JobContext& context) {
@@ -49,7 +56,8 @@ JobResult Export(const ConvertSettings& settings, const Job& job, const JobConte
     InputFile in(job.in);
     JobResult done;
     std::vector<std::string>& losses = done.losses;
-    if (LookAtTga(in.file()).mapAlpha) losses.push_back(kMapAlphaLost);
+    const TgaSourceFacts facts = LookAtTga(in.file());
+    LoseSourceAlpha(facts, &losses);
     OutputFile out(job.out, !settings.noClobber);
     std::unique_ptr<ImageSink> sink =
         job.outKind->sink(job.outKind->kind, out, context.progress, context.sink);
@@ -127,7 +135,7 @@ JobResult Save(const ConvertSettings& settings, const Job& job, const JobContext
         InputFile in(job.in);
         const TgaSourceFacts facts = LookAtTga(in.file());
         sourceRle = facts.rle;
-        if (facts.mapAlpha) losses.push_back(kMapAlphaLost);
+        LoseSourceAlpha(facts, &losses);
         spool = MakeSpoolSink(out.workDirectory());
         ConnectHost(host, progress, [&spool] { return spool->failed(); });
         Instance instance;
