@@ -59,8 +59,10 @@ JobResult Export(const ConvertSettings& settings, const Job& job, const JobConte
     const TgaSourceFacts facts = LookAtTga(in.file());
     LoseSourceAlpha(facts, &losses);
     OutputFile out(job.out, !settings.noClobber);
+    SinkSettings sinkSettings = context.sink;
+    sinkSettings.mapEnd = facts.mapEnd;
     std::unique_ptr<ImageSink> sink =
-        job.outKind->sink(job.outKind->kind, out, context.progress, context.sink);
+        job.outKind->sink(job.outKind->kind, out, context.progress, sinkSettings);
     Host host(SerialEntry);
     ConnectHost(host, context.progress, [&sink] { return sink->failed(); });
     Instance instance;

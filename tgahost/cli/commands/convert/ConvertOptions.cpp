@@ -32,7 +32,7 @@ constexpr const char* kUsageSave =
     "otherwise, or --interactive lets you answer it; Cancel writes nothing.\n"
     "\n"
     "What an output cannot hold (an ICC profile outside PNG, alpha in PPM, a colour map's\n"
-    "alpha) is said once on stderr, and the conversion goes on.\n"
+    "alpha, 16-bit pixels' 1-bit alpha) is said once on stderr, and the conversion goes on.\n"
     "\n"
     "OUT appears only when it is complete; Ctrl-C (exit code 130) or SIGTERM (143) stops the\n"
     "work and leaves nothing behind. An existing OUT is replaced and keeps its permissions (a\n"
