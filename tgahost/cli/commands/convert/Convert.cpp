@@ -5,6 +5,7 @@
 #include "tgahost/cli/commands/convert/Convert.h"
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 
@@ -17,6 +18,12 @@ namespace tgahost::cli {
 namespace {
 
 int RunOne(const ConvertSettings& settings, Job job) {
+    const char* named = IsStandardStream(job.out) ? nullptr : TitleOfPath(job.out, *settings.kinds);
+    if (settings.to != nullptr && named != nullptr && std::strcmp(named, settings.to->title) != 0) {
+        Warn("convert", job.out,
+             std::string("the name says ") + named + "; " + settings.to->title +
+                 " is written, as --to asks");
+    }
     std::unique_ptr<StandardInputCopy> copy;
     if (IsStandardStream(job.in)) {
         copy = std::make_unique<StandardInputCopy>();

@@ -175,6 +175,17 @@ void PrintConvertUsage(FILE* out, const std::vector<KindFacts>& kinds) {
                                               : "";
         std::fprintf(out, "  %-25s %s%s\n", names.c_str(), only, kind.help);
     }
+    std::string foreign;
+    const std::vector<ForeignKind>& foreignKinds = ForeignKinds();
+    for (size_t i = 0; i < foreignKinds.size(); ++i) {
+        foreign += i == 0 ? "" : i + 1 == foreignKinds.size() ? " or " : ", ";
+        foreign += foreignKinds[i].title;
+    }
+    std::fprintf(out,
+                 "A name of a kind neither read nor written (%s) is refused unless\n"
+                 "--from or --to names a kind for it. With --to, OUT is written as KIND whatever\n"
+                 "its name says, and a name that says another kind is warned of.\n",
+                 foreign.c_str());
     std::fputs(kUsageSave, out);
     for (const ConvertOption& option : kConvertOptions) {
         std::string name = option.shortName ? std::string(option.shortName) + ", " : "    ";

@@ -21,6 +21,12 @@ std::string KindOf(const std::string& file, const KindFacts* named, bool output,
         return std::string(output ? "standard output" : "standard input") + " needs " + option +
                " KIND (" + KindNames(output ? KindUse::kWrite : KindUse::kRead, kinds) + ")";
     }
+    // An extension of a kind the program does not take is not a kind left unsaid.
+    if (const char* title = TitleOfPath(file, kinds)) {
+        return ShownName(file) + " names a " + title + " file, which tgahost does not " +
+               (output ? "write; it writes " + KindNames(KindUse::kWrite, kinds)
+                       : "read; it reads " + KindNames(KindUse::kRead, kinds));
+    }
     return (output ? "cannot tell what to write by the name " : "cannot tell the kind of ") +
            ShownName(file) + (output ? "" : " by its name") + "; name it with " + option +
            " KIND (" + KindNames(output ? KindUse::kWrite : KindUse::kRead, kinds) + ")";
