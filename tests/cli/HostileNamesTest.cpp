@@ -180,27 +180,37 @@ TEST(HostileNames, WordsOfTheCommandLineShowQuoted) {
     const struct {
         const char* why;
         std::vector<std::string> args;
+        int exitCode;
         std::string err;
     } cases[] = {
         {"a command that retitles the terminal",
          {"\033]0;owned\a"},
+         2,
          "tgahost: unknown command $'\\033'']0;owned'$'\\a'; try 'tgahost --help'\n"},
         {"a kind",
          {"convert", "--to", "png\n", "a", "b"},
+         2,
          "tgahost convert: --to takes tga, png, pam, ppm, pgm or pnm, not 'png'$'\\n'; try "
          "'tgahost convert --help'\n"},
         {"an option",
          {"info", "--\033[2J"},
+         2,
          "tgahost info: unknown option '--'$'\\033''[2J'; try 'tgahost info --help'\n"},
         {"a size",
          {"estimate", "1\0332", "1"},
+         2,
          "tgahost estimate: WIDTH '1'$'\\033''2' is not a whole number; try 'tgahost estimate "
          "--help'\n"},
+        {"the plug-in's path, in the system's words",
+         {"--plugin", "/no\033[2Jwhere.so", "info", "a.tga"},
+         1,
+         "tgahost info: cannot load plug-in: '/no'$'\\033''[2Jwhere.so': cannot open shared "
+         "object file: No such file or directory\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
         const tgatest::Outcome outcome = RunTgahost(c.args);
-        EXPECT_EQ(outcome.exitCode, 2);
+        EXPECT_EQ(outcome.exitCode, c.exitCode);
         EXPECT_EQ(outcome.err, c.err);
     }
 }

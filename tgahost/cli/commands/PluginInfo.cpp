@@ -168,7 +168,7 @@ int RunPluginInfo(const Options& options, const std::vector<std::string>& args) 
     std::string modesRead;
     for (int mode : {kColorModeGrey, kColorModeIndexed, kColorModeRgb})
         modesRead += std::string(modesRead.empty() ? "" : ", ") + ModeWords(mode);
-    Line("plug-in", plugin.path());
+    Line("plug-in", ShownName(plugin.path()));
     Line("kind", KindText(list));
     Line("name", NameText(list));
     Line("version", VersionText(list));
