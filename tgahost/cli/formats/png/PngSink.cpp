@@ -22,7 +22,7 @@ namespace {
 //
 // A colour-mapped picture keeps the file's indexes and its palette in the file's order, as many
 // entries as its colour map gives, or more where a pixel names an index past them: the palette
-// comes before the pixels in a PNG, so a picture whose colour map ends before index 255 is
+// comes before the pixels in a PNG, so a picture whose colour map does not reach index 255 is
 // spooled whole, to find the highest index named, before anything is encoded.
 class PngSink : public CountingSink<ImageSink> {
   public:
