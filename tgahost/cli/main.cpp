@@ -86,7 +86,6 @@ int PrintVersion(const Options& options) {
 }
 
 int Run(const Options& options, const Command& command, const std::vector<std::string>& args) {
-    NameInterruptedCommand(command.name);
     try {
         return command.run(options, args);
     } catch (const Cancelled&) {

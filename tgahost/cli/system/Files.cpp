@@ -92,10 +92,9 @@ InputFile::~InputFile() {
 
 StandardInputCopy::StandardInputCopy() {
     const std::string directory = sys::TemporaryDirectory();
-    sys::File file = sys::CreateToPlace(directory, &name_);
-    if (file == sys::kNoFile)
+    file_ = sys::CreateToReopen(directory, &path_, &name_);
+    if (file_ == sys::kNoFile)
         throw SystemError("cannot create a working file in " + ShownName(directory));
-    if (!name_.empty()) removal_ = std::make_unique<RemovedOnSecondInterrupt>(name_);
     try {
         std::vector<uint8_t> block(kCopyBlock);
         uint64_t offset = 0;
@@ -107,28 +106,19 @@ StandardInputCopy::StandardInputCopy() {
                 if (Interrupted()) throw Cancelled{};
                 throw SystemError("cannot read standard input");
             }
-            WriteAt(file, block.data(), size_t(got), offset,
+            WriteAt(file_, block.data(), size_t(got), offset,
                     "a working file in " + ShownName(directory));
             offset += uint64_t(got);
         }
-        path_ = sys::PathToOpen(file, name_);
-        // A named copy is closed for the readers, which open it again; a nameless one lives only
-        // while it is open.
-        if (name_.empty()) {
-            file_ = file;
-        } else if (!sys::Close(file)) {
-            file = sys::kNoFile;
-            throw SystemError("cannot write a working file in " + ShownName(directory));
-        }
     } catch (...) {
-        if (file != sys::kNoFile) sys::Close(file);
+        sys::Close(file_);
         if (!name_.empty()) sys::Remove(name_);
         throw;
     }
 }
 
 StandardInputCopy::~StandardInputCopy() {
-    if (file_ != sys::kNoFile) sys::Close(file_);
+    sys::Close(file_);
     if (!name_.empty()) sys::Remove(name_);
 }
 
@@ -142,15 +132,18 @@ bool OutputIsKept(const std::string& path, bool replace, bool force) {
     return false;
 }
 
-OutputFile::OutputFile(const std::string& path, bool replace) : path_(path), replace_(replace) {
+OutputFile::OutputFile(const std::string& path, bool replace, bool force)
+    : path_(path), replace_(replace) {
+    sys::PathKind kind = sys::PathKind::kNothing;
     if (IsStandardStream(path)) {
         path_ = kStandardOutputName;
         destination_ = sys::StandardOutput();
     } else {
         target_ = sys::LinkTarget(path);
         if (target_.empty()) throw SystemError("cannot create " + ShownName(path));
+        kind = sys::KindAt(target_);
         // A device or a pipe is written to, never replaced, as standard output is.
-        if (sys::KindAt(target_) == sys::PathKind::kOther) {
+        if (kind == sys::PathKind::kOther) {
             destination_ = sys::OpenToWrite(path);
             if (destination_ == sys::kNoFile) throw SystemError("cannot open " + ShownName(path));
             ownDestination_ = true;
@@ -164,19 +157,29 @@ OutputFile::OutputFile(const std::string& path, bool replace) : path_(path), rep
         }
         return;
     }
+    // -n writes no file that the user did not ask for by its own name, as cp -n.
+    if (!replace && kind == sys::PathKind::kNothing && target_ != path) {
+        throw std::runtime_error("not writing through the dangling link " + ShownName(path));
+    }
     workDirectory_ = DirectoryOf(target_);
     file_ = sys::CreateToPlace(workDirectory_, &temporary_);
-    if (file_ == sys::kNoFile) throw SystemError("cannot create " + ShownName(path));
-    if (!temporary_.empty()) removal_ = std::make_unique<RemovedOnSecondInterrupt>(temporary_);
+    if (file_ != sys::kNoFile) return;
+    if (kind != sys::PathKind::kFile) throw SystemError("cannot create " + ShownName(path));
+    if (!sys::LastErrorDenied()) throw SystemError("cannot replace " + ShownName(path));
+    if (!force) {
+        throw std::runtime_error("cannot replace " + ShownName(path) +
+                                 ": its folder cannot take a new file (--force writes over it "
+                                 "in place)");
+    }
+    file_ = sys::OpenToRewrite(target_);
+    if (file_ == sys::kNoFile) throw SystemError("cannot overwrite " + ShownName(path));
+    inPlace_ = true;
 }
 
 OutputFile::~OutputFile() {
     if (file_ != sys::kNoFile) sys::Close(file_);
     if (ownDestination_ && destination_ != sys::kNoFile) sys::Close(destination_);
-    if (!temporary_.empty()) {
-        removal_.reset();
-        sys::Remove(temporary_);
-    }
+    if (!temporary_.empty()) sys::Remove(temporary_);
 }
 
 bool OutputFile::Commit() {
@@ -203,13 +206,20 @@ bool OutputFile::Commit() {
     }
     sys::File file = file_;
     file_ = sys::kNoFile;
+    if (inPlace_) {
+        if (!sys::Close(file)) throw SystemError("cannot write " + ShownName(path_));
+        return true;
+    }
     const sys::Placed placed = sys::Place(file, temporary_, target_, replace_);
     const std::string reason = sys::LastError();
     // Place leaves nothing under the working name, whatever became of it.
-    removal_.reset();
     temporary_.clear();
-    if (placed == sys::Placed::kFailed)
-        throw std::runtime_error("cannot create " + ShownName(path_) + ": " + reason);
+    if (placed == sys::Placed::kFailed) {
+        // The file there, if any, is the one that could not be removed.
+        const bool there = sys::KindAt(target_) != sys::PathKind::kNothing;
+        throw std::runtime_error((there ? "cannot replace " : "cannot create ") + ShownName(path_) +
+                                 ": " + reason);
+    }
     return placed == sys::Placed::kPlaced;
 }
 
