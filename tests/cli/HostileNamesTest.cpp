@@ -167,6 +167,17 @@ TEST(HostileNames, EveryMessageOnStderrShowsThemQuoted) {
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(lines, expected) << outcome.err;
 
+    // An output that -n will not write through.
+    const HostileName& newline = Names()[1];
+    const std::string link = std::string(newline.name) + ".pam";
+    ASSERT_EQ(symlink(dir.Path("elsewhere").c_str(), dir.Path(link).c_str()), 0);
+    const tgatest::Outcome dangling =
+        RunTgahost({"convert", "-n", dir.Path(Names()[1].name), dir.Path(link)});
+    EXPECT_EQ(dangling.exitCode, 1);
+    EXPECT_EQ(dangling.err, "tgahost convert: not writing through the dangling link " +
+                                Shown(dir, newline).insert(Shown(dir, newline).size() - 1, ".pam") +
+                                "\n");
+
     // A name the program writes, and a file that is its own output.
     const HostileName& esc = Names()[0];
     const tgatest::Outcome same =
