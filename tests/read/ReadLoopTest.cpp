@@ -20,7 +20,24 @@ using tgatest::ReadSetup;
 using tgatest::ReadThroughHost;
 using tgatest::TgaBuilder;
 
-enum class Kind { kGrey, kMapped, kTrue16, kTrue24, kTrue32 };
+using tgahost::row_path::KindPath;
+
+// What a kind of the kit's table of the reader's rows does to a file pixel on its way to the host.
+enum class Kind { kGrey, kMapped, kWidened, kCopied };
+
+Kind KindOf(const KindPath& row) {
+    if (row.kind == tgahost::kTgaKindGrey) return Kind::kGrey;
+    if (row.kind == tgahost::kTgaKindColorMapped) return Kind::kMapped;
+    return row.fileBytes == 2 ? Kind::kWidened : Kind::kCopied;
+}
+
+int HostBytes(const KindPath& row) {
+    return KindOf(row) == Kind::kWidened ? 3 : row.fileBytes;
+}
+
+std::string NameOf(const KindPath& row) {
+    return "image kind " + std::to_string(row.kind) + ", " + std::to_string(row.depth) + " bits";
+}
 
 constexpr uint8_t kBottomLeft = 0x00, kTopLeft = 0x20, kBottomRight = 0x10, kTopRight = 0x30;
 
@@ -36,15 +53,13 @@ struct Picture {
 };
 
 // Pixels are drawn from a few values so that run-length packets form and cross rows.
-Picture MakePicture(Kind kind, int width, int height, uint8_t descriptor, bool rle,
+Picture MakePicture(const KindPath& row, int width, int height, uint8_t descriptor, bool rle,
                     uint32_t variant) {
     std::mt19937 random(variant);
     auto draw = [&random](int values) { return int(random() % uint32_t(values)); };
-    const int fileBytes = kind == Kind::kTrue16   ? 2
-                          : kind == Kind::kTrue24 ? 3
-                          : kind == Kind::kTrue32 ? 4
-                                                  : 1;
-    const int hostBytes = kind == Kind::kTrue16 ? 3 : fileBytes;
+    const Kind kind = KindOf(row);
+    const int fileBytes = row.fileBytes;
+    const int hostBytes = HostBytes(row);
     Picture picture;
     picture.expected.resize(size_t(width) * height * hostBytes);
     Bytes stored(size_t(width) * height * fileBytes);
@@ -65,7 +80,7 @@ Picture MakePicture(Kind kind, int width, int height, uint8_t descriptor, bool r
                     file[0] = uint8_t(value);
                     host[0] = uint8_t(255 - value);
                     break;
-                case Kind::kTrue16: {
+                case Kind::kWidened: {
                     uint32_t r = uint32_t(value) % 32, g = uint32_t(value * 7) % 32,
                              b = uint32_t(value * 13) % 32;
                     uint32_t word = r << 10 | g << 5 | b | uint32_t(value & 1) << 15;
@@ -86,10 +101,9 @@ Picture MakePicture(Kind kind, int width, int height, uint8_t descriptor, bool r
             }
         }
     }
-    const uint8_t types[] = {3, 1, 2, 2, 2};
-    uint8_t type = uint8_t(types[int(kind)] + (rle ? 8 : 0));
+    const uint8_t type = uint8_t(row.kind + (rle ? tgahost::kTgaRleTypeOffset : 0));
     TgaBuilder builder;
-    builder.Type(type).Depth(uint8_t(fileBytes * 8)).Size(int16_t(width), int16_t(height));
+    builder.Type(type).Depth(row.depth).Size(int16_t(width), int16_t(height));
     builder.Descriptor(descriptor).Pixels(rle ? EncodeRle(stored, fileBytes) : stored);
     if (kind == Kind::kMapped) {
         Bytes entries;
@@ -112,14 +126,6 @@ Picture MakePicture(Kind kind, int width, int height, uint8_t descriptor, bool r
 TEST(ReadLoop, EveryKindOrientationAndCompression) {
     const struct {
         const char* name;
-        Kind kind;
-    } kinds[] = {{"grey", Kind::kGrey},
-                 {"colour-mapped", Kind::kMapped},
-                 {"16-bit", Kind::kTrue16},
-                 {"24-bit", Kind::kTrue24},
-                 {"32-bit", Kind::kTrue32}};
-    const struct {
-        const char* name;
         uint8_t descriptor;
     } orientations[] = {{"bottom-left", kBottomLeft},
                         {"top-left", kTopLeft},
@@ -131,25 +137,26 @@ TEST(ReadLoop, EveryKindOrientationAndCompression) {
     const int tall = int(std::max(2 * tga::kChunkTarget, 4 * tga::kReadBufferSize) / wide + 2);
     const struct { int width, height; } sizes[] = {{3, 2}, {wide, tall}};
     uint32_t variant = 1;
-    for (const auto& kind : kinds) {
+    for (const KindPath& kind : tgahost::row_path::kKindPaths) {
         for (const auto& orientation : orientations) {
             for (bool rle : {false, true}) {
                 for (const auto& size : sizes) {
-                    SCOPED_TRACE(std::string(kind.name) + " " + orientation.name +
-                                 (rle ? " RLE " : " raw ") + std::to_string(size.width) + "x" +
-                                 std::to_string(size.height));
-                    Picture picture = MakePicture(kind.kind, size.width, size.height,
+                    SCOPED_TRACE(NameOf(kind) + " " + orientation.name + (rle ? " RLE " : " raw ") +
+                                 std::to_string(size.width) + "x" + std::to_string(size.height));
+                    Picture picture = MakePicture(kind, size.width, size.height,
                                                   orientation.descriptor, rle, variant++);
                     ReadOutcome outcome = ReadThroughHost(picture.file);
                     ASSERT_EQ(outcome.code, 0);
                     EXPECT_TRUE(outcome.image == picture.expected);
                     if (size.height == tall) {
                         EXPECT_GT(outcome.chunks.size(), 2u);
-                        const size_t map = kind.kind == Kind::kMapped ? 3 * 256 : 0;
+                        EXPECT_NE(tga::kReadBufferSize % (size_t(wide) * kind.fileBytes), 0u)
+                            << "a row across two fills";
+                        const size_t map = KindOf(kind) == Kind::kMapped ? 3 * 256 : 0;
                         EXPECT_GT(picture.file.size() - 18 - map, 2 * tga::kReadBufferSize)
                             << "the pixel data take more than two fills";
                     }
-                    if (kind.kind == Kind::kMapped) {
+                    if (KindOf(kind) == Kind::kMapped) {
                         for (int position = 0; position < 256; ++position) {
                             ASSERT_EQ(outcome.info.red[position], picture.palette[3 * position]);
                             ASSERT_EQ(outcome.info.green[position],
@@ -173,36 +180,27 @@ TEST(ReadLoop, EveryKindOrientationAndCompression) {
 TEST(ReadLoop, AreasInsideThePixelDataLeaveThemIntact) {
     const struct {
         const char* name;
-        Kind kind;
-        int fileBytes, hostBytes;
-    } kinds[] = {{"grey", Kind::kGrey, 1, 1},
-                 {"colour-mapped", Kind::kMapped, 1, 1},
-                 {"16-bit", Kind::kTrue16, 2, 3},
-                 {"24-bit", Kind::kTrue24, 3, 3},
-                 {"32-bit", Kind::kTrue32, 4, 4}};
-    const struct {
-        const char* name;
         int64_t footerField;  // from the end of the file
     } areas[] = {{"extension area", -26}, {"developer directory", -22}};
     const int wide = 1001;
     const int tall = int(2 * tga::kReadBufferSize / wide + 2);
     const struct { int width, height; } sizes[] = {{7, 5}, {wide, tall}};
     uint32_t variant = 1;
-    for (const auto& kind : kinds) {
+    for (const KindPath& kind : tgahost::row_path::kKindPaths) {
         for (uint8_t descriptor : {kTopLeft, kBottomRight}) {
             for (bool rle : {false, true}) {
                 for (const auto& area : areas) {
                     for (const auto& size : sizes) {
                         SCOPED_TRACE(
-                            std::string(kind.name) +
+                            NameOf(kind) +
                             (descriptor == kTopLeft ? " left to right" : " right to left") +
                             (rle ? " RLE, " : " raw, ") + area.name + " " +
                             std::to_string(size.width) + "x" + std::to_string(size.height));
-                        Picture picture = MakePicture(kind.kind, size.width, size.height,
-                                                      descriptor, rle, variant++);
+                        Picture picture =
+                            MakePicture(kind, size.width, size.height, descriptor, rle, variant++);
                         // The picture's pixel data, then a footer that names the middle
                         // of them.
-                        const size_t start = 18 + (kind.kind == Kind::kMapped ? 3 * 256 : 0);
+                        const size_t start = 18 + (KindOf(kind) == Kind::kMapped ? 3 * 256 : 0);
                         const size_t pixelBytes = picture.file.size() - start;
                         const uint32_t inside = uint32_t(start + pixelBytes / 2);
                         const Bytes bare = TgaBuilder().Footer().Build();
@@ -214,7 +212,7 @@ TEST(ReadLoop, AreasInsideThePixelDataLeaveThemIntact) {
                         ReadOutcome outcome = ReadThroughHost(file);
                         EXPECT_EQ(outcome.code, 0);
                         EXPECT_TRUE(outcome.code != 0 || outcome.image == picture.expected);
-                        const size_t stride = size_t(size.width) * kind.hostBytes;
+                        const size_t stride = size_t(size.width) * HostBytes(kind);
                         const size_t chunkRows = std::max<size_t>(
                             1, std::min<size_t>(stride * size.height, tga::kChunkTarget) / stride);
                         std::vector<int64_t> buffers = {

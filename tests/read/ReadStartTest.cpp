@@ -685,15 +685,12 @@ TEST(ReadStart, ChunksHoldAboutSixtyFourKilobytesOfRows) {
         int16_t width, height;
         int rowsPerChunk;
     };
-    // 24-bit rows: 3 bytes a pixel in the host too.
-    const int narrowRows = int(tga::kChunkTarget / 300);
-    std::vector<Case> cases = {
-        {"100 wide: as many rows as fit the target", 100, int16_t(3 * narrowRows + 7), narrowRows},
+    // 24-bit rows: 3 bytes a pixel in the host too. 65,536 bytes hold 218 rows of 300 bytes.
+    const Case cases[] = {
+        {"100 wide: as many rows as fit 64 KiB", 100, 3 * 218 + 7, 218},
         {"an image smaller than one chunk", 10, 10, 10},
+        {"a row wider than 64 KiB: one row a chunk", 30000, 3, 1},
     };
-    if (tga::kChunkTarget < 3 * 30000) {
-        cases.push_back({"a row wider than the target: one row a chunk", 30000, 3, 1});
-    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         Bytes file = TgaBuilder()

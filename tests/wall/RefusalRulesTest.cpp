@@ -118,7 +118,9 @@ TEST(RefusalRules, TheHeaderCheckTable) {
         }
         const int pixels = std::max(1, int(c.header.width)) * std::max(1, int(c.header.height));
         // Zeros are raw packets of one pixel where the data are run-length encoded.
-        file.resize(file.size() + size_t(pixels) * (c.header.pixelDepth / 8 + 1));
+        const uint32_t pixelBytes = row_path::FileBytesOf(
+            uint8_t(c.header.imageType & ~tgahost::kTgaRleTypeOffset), c.header.pixelDepth);
+        file.resize(file.size() + size_t(pixels) * (pixelBytes + 1));
         const int16_t answer = ExpectAgreement(file);
         if (c.fault != tga::HeaderFault::kNone) {
             EXPECT_EQ(answer, c.code);
@@ -128,14 +130,22 @@ TEST(RefusalRules, TheHeaderCheckTable) {
 }
 
 struct Kind {
-    const char* name;
+    std::string name;
     uint8_t type;  // uncompressed
     uint8_t depth;
+    uint8_t bytes;  // of a pixel in the file
 };
-const Kind kKinds[] = {
-    {"grey", 3, 8},    {"colour-mapped", 1, 8}, {"16-bit", 2, 16},
-    {"24-bit", 2, 24}, {"32-bit", 2, 32},
-};
+
+// Every kind and depth the reader takes, from the kit's table of its rows.
+std::vector<Kind> Kinds() {
+    std::vector<Kind> kinds;
+    for (const row_path::KindPath& row : row_path::kKindPaths) {
+        kinds.push_back(
+            {"image kind " + std::to_string(row.kind) + ", " + std::to_string(row.depth) + " bits",
+             row.kind, row.depth, row.fileBytes});
+    }
+    return kinds;
+}
 
 TgaBuilder Image(const Kind& kind, bool rle, uint8_t descriptor) {
     TgaBuilder builder;
@@ -161,8 +171,8 @@ Bytes Packets(int bytes) {
 // a packet's header, value and raw pixels, and packets that stop at the footer.
 TEST(RefusalRules, FilesCutShortOnEveryRowPath) {
     std::map<row_path::Path, int> refusedOn;
-    for (const Kind& kind : kKinds) {
-        const int bytes = kind.depth / 8;
+    for (const Kind& kind : Kinds()) {
+        const int bytes = kind.bytes;
         const int rowBytes = 5 * bytes;
         const int start = 18 + (kind.type == 1 ? 12 : 0);
         for (uint8_t descriptor : {uint8_t(0x00), uint8_t(0x20), uint8_t(0x10), uint8_t(0x30)}) {

@@ -71,10 +71,14 @@ struct HeaderCase {
 };
 
 TEST_F(Writer, HeaderAndPixelsFollowTheSaveOptions) {
-    const Bytes raw24 = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80, 2, 0xE0, 1, 24, 0x20};
-    const Bytes rle24 = {0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80, 2, 0xE0, 1, 24, 0x20};
-    const Bytes raw32 = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80, 2, 0xE0, 1, 32, 0x28};
-    const Bytes rle32 = {0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80, 2, 0xE0, 1, 32, 0x28};
+    const auto header = [](int depth, bool rle) {
+        const auto bytes = tgahost::WrittenTgaHeader(640, 480, depth, rle);
+        return Bytes(bytes.begin(), bytes.end());
+    };
+    const Bytes raw24 = header(24, false);
+    const Bytes rle24 = header(24, true);
+    const Bytes raw32 = header(32, false);
+    const Bytes rle32 = header(32, true);
     const HeaderCase cases[] = {
         {"24 bits uncompressed", InfoRecordBytes(24, 0), raw24},
         {"32 bits run-length encoded", InfoRecordBytes(32, 1), rle32},

@@ -150,7 +150,7 @@ bool HasFooter(sys::File file, int64_t size) {
 std::optional<int64_t> PixelsBeforeTheEnd(sys::File file, const TgaHeader& header, int64_t start,
                                           int64_t end) {
     constexpr size_t kBlock = 0x10000;
-    const int64_t pixelBytes = header.pixelDepth / 8;
+    const int64_t pixelBytes = PixelFileBytes(header);
     const int64_t total = int64_t(header.width) * header.height;
     int64_t pixels = 0;
     int64_t at = start;
@@ -205,7 +205,7 @@ std::optional<BrokenRule> BrokenExtentRule(sys::File file, const TgaHeader& head
                               Number(int64_t(header.width) * header.height) + " pixels",
                           code};
     }
-    const int64_t dataEnd = start + int64_t(header.width) * header.height * (header.pixelDepth / 8);
+    const int64_t dataEnd = start + int64_t(header.width) * header.height * PixelFileBytes(header);
     if (dataEnd <= size) return std::nullopt;
     return BrokenRule{"the pixel data ends at byte " + Number(size) + " of " + Number(dataEnd),
                       code};
