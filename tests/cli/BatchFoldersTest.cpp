@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <regex>
 #include <string>
@@ -298,6 +299,23 @@ TEST(ConvertQuiet, NoWarningsAndNoBarButErrors) {
     }
 }
 
+// Waits until SIGNAL sent to CHILD is no longer pending, so that a later one cannot overtake it:
+// of two pending signals, Linux delivers the lower-numbered first.
+void WaitDelivered(pid_t child, int signal) {
+    const uint64_t bit = uint64_t(1) << (signal - 1);
+    const std::string status = "/proc/" + std::to_string(child) + "/status";
+    for (int tries = 0; tries < 5000; ++tries) {
+        std::ifstream in(status);
+        bool pending = false;
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind("SigPnd:", 0) == 0 || line.rfind("ShdPnd:", 0) == 0)
+                pending = pending || (std::stoull(line.substr(7), nullptr, 16) & bit) != 0;
+        }
+        if (!pending) return;
+        usleep(1000);
+    }
+}
+
 // A batch stopped in its third file, with one file at a time: the two before it are kept, the
 // third removed, and the words say so, however many times the signal comes. The third is fed
 // through a named pipe that the test holds open, so that the program is surely in it when the
@@ -366,6 +384,7 @@ TEST(ConvertStopped, SaysWhatWasKeptAndWhatRemoved) {
                            signal(SIGPIPE, SIG_IGN);
                            EXPECT_EQ(write(fd, png.data(), fed), ssize_t(fed));
                            kill(child, c.signal);
+                           if (c.times > 1) WaitDelivered(child, c.signal);
                            // The later signals come while the first one's work is ending.
                            for (int time = 1; time < c.times; ++time)
                                kill(child, SIGINT);
