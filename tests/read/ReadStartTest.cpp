@@ -292,8 +292,9 @@ TEST(ReadStart, RecordsTheFileLayout) {
     EXPECT_EQ(U32At(plain, rec::kImageDataOffset), 18u);
 }
 
-// Uncompressed pixel data are their rows, bounded only by the file's end; run-length data may
-// run through the areas the footer names, but never into the footer itself.
+// Uncompressed pixel data are their rows, run-length data whatever the bound holds; the bound
+// is the file's end, or with a footer the footer or an area it names that is truly one. Bytes
+// that the footer's offsets name without an area there are pixels like any other.
 TEST(ReadStart, PixelDataRunToTheFooterOrTheFileEnd) {
     struct Case {
         const char* why;
@@ -308,11 +309,12 @@ TEST(ReadStart, PixelDataRunToTheFooterOrTheFileEnd) {
          TgaBuilder().Type(10).Size(3, 1).Pixels(rle).Footer(),
          kErrReadData,
          {}},
-        {"RLE through an extension area up to the footer",
+        {"RLE through what the footer calls an extension area, up to the footer",
          TgaBuilder().Type(10).Size(3, 1).Pixels(rle).Extension({0x00, 7}),
          kErrReadData,
          {}},
-        {"RLE whose last packet lies in what the footer calls an extension area",
+        {"RLE whose last packet lies in what the footer calls an extension area, up to a "
+         "directory",
          // Pixels at 18, the extension area at 25, the directory at 33, the footer at 45.
          TgaBuilder()
              .Type(10)
@@ -324,16 +326,19 @@ TEST(ReadStart, PixelDataRunToTheFooterOrTheFileEnd) {
              .PatchU32(-22, 33),
          0,
          {3, 2, 1, 6, 5, 4, 9, 8, 7}},
-        // A row cut short takes the next byte of the file on every uncompressed path alike:
-        // here the footer's first byte, 0.
+        // A row cut short never takes the footer's bytes, on any uncompressed path.
         {"grey, on the direct path, before a footer",
          TgaBuilder().Type(3).Depth(8).Size(3, 1).Pixels(raw).Footer(),
-         0,
-         {0, 1, 0}},
+         kErrReadData,
+         {}},
         {"colour-mapped, through the read buffer, before a footer",
          TgaBuilder().Type(1).Depth(8).Size(3, 1).Map(0, 2, 24, Bytes(6)).Pixels(raw).Footer(),
-         0,
-         {255, 254, 255}},
+         kErrReadData,
+         {}},
+        {"grey, on the direct path, cut short at the file's end",
+         TgaBuilder().Type(3).Depth(8).Size(3, 1).Pixels(raw),
+         kErrEof,
+         {}},
         {"colour-mapped cut short at the file's end",
          TgaBuilder().Type(1).Depth(8).Size(3, 1).Map(0, 2, 24, Bytes(6)).Pixels(raw),
          kErrReadData,

@@ -114,6 +114,8 @@ TEST(Copies, FileFooter) {
     ExpectSame({
         {"footer size", tgahost::kTgaFooterSize, tga::kTgaFooterSize},
         {"ICC profile tag", tgahost::kTgaIccProfileTag, tga::kTgaIccProfileTag},
+        {"extension area size", tgahost::kTgaExtensionAreaSize, tga::kTgaExtensionAreaSize},
+        {"developer entry size", tgahost::kDeveloperEntrySize, tga::kTgaDeveloperEntrySize},
     });
     EXPECT_EQ(std::string(tgahost::kTgaFooterSignature), tga::kFooterSignature);
     EXPECT_EQ(sizeof tgahost::kTgaFooterSignature - 1, size_t(tga::kFooterSignatureLength));

@@ -203,19 +203,28 @@ TEST(RefusalRules, FilesCutShortOnEveryRowPath) {
                                           .Tag(7, {1, 2, 3})
                                           .Build()),
                       0);
-            // Rows cut short before areas that a footer names: the rows run on into the areas as
-            // far as the file holds them, on every path; refused only when the file ends first.
+            // Rows cut short before areas that a footer names. What the footer calls an area
+            // with no area there is pixel data; the footer never is, nor an area truly there
+            // (its size field holds its size), on every path alike.
             for (size_t area : {size_t(3 * rowBytes), size_t(2)}) {
-                SCOPED_TRACE(std::string(kind.name) + ", descriptor " + std::to_string(descriptor) +
-                             ", an area of " + std::to_string(area) + " bytes after a row");
-                const int16_t answer = ExpectAgreement(Image(kind, false, descriptor)
-                                                           .Pixels(Bytes(size_t(rowBytes), 5))
-                                                           .Extension(Bytes(area, 6))
-                                                           .Build());
-                const bool holdsTheRows =
-                    size_t(rowBytes) + area + tgahost::kTgaFooterSize >= size_t(3 * rowBytes);
-                EXPECT_EQ(answer, holdsTheRows ? 0 : row_path::TruncationCode(plain));
-                refusedOn[plain] += answer != 0;
+                for (bool truly : {false, true}) {
+                    SCOPED_TRACE(std::string(kind.name) + ", descriptor " +
+                                 std::to_string(descriptor) + ", an area of " +
+                                 std::to_string(area) + " bytes after a row" +
+                                 (truly ? ", truly one" : ", in name only"));
+                    Bytes bytes(area, 6);
+                    if (truly) {
+                        bytes[0] = uint8_t(area);  // the size field, 16 bits
+                        bytes[1] = 0;
+                    }
+                    const int16_t answer = ExpectAgreement(Image(kind, false, descriptor)
+                                                               .Pixels(Bytes(size_t(rowBytes), 5))
+                                                               .Extension(bytes)
+                                                               .Build());
+                    const bool holdsTheRows = !truly && rowBytes + area >= size_t(3 * rowBytes);
+                    EXPECT_EQ(answer, holdsTheRows ? 0 : tgahost::kErrReadData);
+                    refusedOn[plain] += answer != 0;
+                }
             }
 
             // Run-length encoded.
@@ -240,13 +249,17 @@ TEST(RefusalRules, FilesCutShortOnEveryRowPath) {
                     EXPECT_EQ(answer, tgahost::kErrReadData);
                     refusedOn[row_path::Path::kRle] += answer != 0;
                 }
-                // An extension area after them is taken as packets, up to the footer: zeros are
-                // raw packets of one pixel, enough of them to end the image.
-                EXPECT_EQ(ExpectAgreement(Image(kind, true, descriptor)
-                                              .Pixels(data)
-                                              .Extension(Bytes(size_t(15 * (bytes + 1)), 0))
-                                              .Build()),
+                // What the footer calls an extension area, with none there, is taken as packets
+                // up to the footer: zeros are raw packets of one pixel, enough of them to end
+                // the image. An extension area truly there ends the packets.
+                Bytes area(size_t(15 * (bytes + 1)), 0);
+                EXPECT_EQ(ExpectAgreement(
+                              Image(kind, true, descriptor).Pixels(data).Extension(area).Build()),
                           0);
+                area[0] = uint8_t(area.size());  // the size field's low byte; the high one is 0
+                EXPECT_EQ(ExpectAgreement(
+                              Image(kind, true, descriptor).Pixels(data).Extension(area).Build()),
+                          tgahost::kErrReadData);
             }
         }
     }

@@ -291,6 +291,52 @@ TEST_F(Writer, NoMemoryFromEitherHandleRequest) {
     }
 }
 
+// A host that sends write start a second time without write finish: the second start gives
+// back the first write's handles, as write finish would, and reports its own result; when it
+// fails, nothing is left for write continue.
+TEST_F(Writer, ASecondStartGivesBackWhatTheFirstHolds) {
+    enum class Second { kTaken, kNoRowHandle, kHeaderNotWritten };
+    const struct {
+        const char* why;
+        Second second;
+        int16_t code;
+    } cases[] = {
+        {"the second start succeeds", Second::kTaken, 0},
+        {"no handle for the second start's row", Second::kNoRowHandle, kErrMemFull},
+        {"the second start's header cannot be written", Second::kHeaderNotWritten, kErrIo},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        SetOptions(InfoRecordBytes(24, 1));
+        host.Call(instance, 0);  // the instance's own block exists before the save
+        const size_t before = host.liveHandles();
+        FreshFile();
+        Describe(5, 4, 3);
+        ASSERT_EQ(host.Run(instance, {tgahost::kWritePrepare, kWriteStart}), 0);
+        ASSERT_EQ(host.liveHandles(), before + 2) << "the encoded row and the row";
+
+        FreshFile();
+        Describe(3, 9, 3);
+        if (c.second == Second::kNoRowHandle) host.FailNewHandleAt(2);
+        if (c.second == Second::kHeaderNotWritten) {
+            host.block().Set(field::fileHandle, uint64_t(int64_t(-1)));
+        }
+        EXPECT_EQ(host.Call(instance, kWriteStart), c.code);
+        EXPECT_EQ(host.liveHandles(), before + (c.code == 0 ? 2 : 0))
+            << "only the second start's own handles";
+        if (c.code == 0) {
+            EXPECT_EQ(host.block().Get(field::rowStride), 9 * 3u);
+        } else {
+            host.block().Set(field::fileHandle, uint64_t(file().handle()));
+            host.block().SetPointer(field::pixels, output.get());
+            EXPECT_EQ(host.Call(instance, kWriteContinue), kErrBadParameters);
+            EXPECT_EQ(FileSize(), c.second == Second::kNoRowHandle ? 18u : 0u);
+        }
+        EXPECT_EQ(host.Call(instance, kWriteFinish), 0);
+        EXPECT_EQ(host.liveHandles(), before);
+    }
+}
+
 TEST_F(Writer, HeaderThatCannotBeWrittenLeavesTheRecordAlone) {
     SetOptions(InfoRecordBytes(24, 0));
     Describe(5, 4, 3);

@@ -49,6 +49,7 @@ inline constexpr size_t kFooterSignature = 8;        // 16 characters, then "." 
 inline constexpr char kTgaFooterSignature[] = "TRUEVISION-XFILE";
 inline constexpr uint16_t kTgaIccProfileTag = 20;  // developer tag whose data is an ICC profile
 inline constexpr size_t kDeveloperEntrySize = 10;  // tag 16 bits, offset and size 32 bits each
+inline constexpr uint16_t kTgaExtensionAreaSize = 495;  // the extension area's first field holds it
 
 // The info record that the plug-in leaves in the options handle: 54 bytes, fields aligned to 2.
 namespace info_record {
@@ -88,9 +89,10 @@ inline constexpr size_t kSize = 60;  // three reserved bytes end it
 }  // namespace old_info_record
 
 // How the reader takes the rows of a file, and how a file cut short inside its pixel data fails
-// on each way: rows whose file bytes are the host's are read straight from the file, which ends
-// them with kErrEof; rows that need converting go through the read buffer, and run-length data
-// through the decoder, both failing with kErrReadData once the pixel data's budget is used up.
+// on each way: rows whose file bytes are the host's are read straight from the file, whose end
+// ends them with kErrEof; rows that need converting go through the read buffer, and run-length
+// data through the decoder, both failing with kErrReadData once the pixel data's budget is used
+// up. Pixel data that end at a footer or an area it names fail with kErrReadData on every way.
 namespace row_path {
 enum class Path : uint8_t { kNone, kDirect, kConverted, kRle };
 
@@ -140,7 +142,7 @@ constexpr uint32_t LargestFileBytes() {
     return largest;
 }
 
-// The reader's code for pixel data that end before the image is complete.
+// The reader's code for pixel data that end with the file before the image is complete.
 constexpr int16_t TruncationCode(Path path) {
     return path == Path::kDirect ? kErrEof : kErrReadData;
 }
