@@ -329,6 +329,49 @@ check_batch_faults() {
         "folder; -o - refused; info - and info -r"
 }
 
+# tgahost.exe under Wine with a name that would drive the terminal: the argument comes as UTF-16,
+# becomes UTF-8 and must reach a pipe, and the console as UTF-16, quoted as on Linux, the escape
+# sequence and the line end escaped, never raw.
+check_hostile_names() {
+    local work wine exe said shown problems=()
+    shown="'x'\$'\\033'']0;owned'\$'\\a\\n''.tga'"
+    wine="$PWD/cmake/toolchains/wine-run.sh"
+    exe="$PWD/build/windows/bin/tgahost.exe"
+    work=$(mktemp -d)
+    cat >"$work/run.sh" <<EOF
+cd '$work'
+name=\$(printf 'x\\033]0;owned\\a\\n.tga')
+'$wine' '$exe' "\$@" "\$name" \${OUT:+out.png}
+EOF
+    said=$(OUT=1 sh "$work/run.sh" convert 2>&1) || true
+    case "$said" in
+        "tgahost convert: cannot open $shown: "*) ;;
+        *) problems+=("stderr through a pipe: $(printf '%s' "$said" | cat -v)") ;;
+    esac
+    said=$(sh "$work/run.sh" info 2>&1) || true
+    [ "$(printf '%s\n' "$said" | sed -n 2p | cut -c1-${#shown})" = "$shown" ] ||
+        problems+=("info's table through a pipe: $(printf '%s' "$said" | cat -v)")
+    script -qfec "sh $work/run.sh info" "$work/screen" >/dev/null || true
+    if ! /usr/bin/python3 - "$work/screen" "$shown" <<'PY'; then
+import re, sys
+screen = open(sys.argv[1], "rb").read()
+# The console's own escapes come between the characters that it draws; the name's is no such.
+drawn = re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]", b"", screen)
+if b"\x1b]0;owned" in screen or sys.argv[2].encode() not in drawn:
+    sys.stderr.buffer.write(screen[-400:] + b"\n")
+    sys.exit(1)
+PY
+        problems+=("info on the console did not show the name quoted (its last bytes above)")
+    fi
+    rm -rf "$work"
+    if [ ${#problems[@]} -gt 0 ]; then
+        printf 'tgahost.exe with a name holding an escape sequence: %s\n' "${problems[@]}"
+        return 1
+    fi
+    echo "tgahost.exe with a name holding an escape sequence: quoted on stderr, in info's table" \
+        "and on the console, never raw"
+}
+
 # A user's own files whose names begin as the program's working files do, made in $1: old,
 # read-only, a link, a folder.
 make_their_files() {
@@ -459,6 +502,7 @@ compare_programs
 compare_corpus
 check_console_progress
 check_wide_names
+check_hostile_names
 check_working_files
 check_batch_faults
 echo "== windows part took $(($(date +%s) - started)) s"

@@ -25,6 +25,13 @@ size_t Count(const std::string& text, const std::string& part) {
     return count;
 }
 
+Bytes Repeated(const Bytes& part, int times) {
+    Bytes all;
+    for (int i = 0; i < times; ++i)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
 // The pixels of an image as Pillow reads them, "MODE r,g,b,a r,g,b,a ...".
 std::string PillowPixels(const std::string& path) {
     return tgatest::Shell(
@@ -218,6 +225,20 @@ TEST(ConvertRules, WhatCannotBeCarriedIsSaidOnce) {
                                .Map(0, 2, 32, {1, 2, 3, 128, 4, 5, 6, 0})
                                .Pixels({0, 1})
                                .Build();
+    // The descriptor gives 16-bit pixels 1 bit of alpha, here set in one pixel of two.
+    const Bytes alpha16 = TgaBuilder()
+                              .Depth(16)
+                              .Descriptor(1)
+                              .Size(2, height)
+                              .Pixels(Repeated({0x1F, 0x80, 0x1F, 0x00}, height))
+                              .Build();
+    const Bytes alpha16Rle = TgaBuilder()
+                                 .Type(10)
+                                 .Depth(16)
+                                 .Descriptor(1)
+                                 .Size(2, height)
+                                 .Pixels(Repeated({0x81, 0x1F, 0x80}, height))
+                                 .Build();
     struct Case {
         const char* why;
         const Bytes* input;
@@ -233,6 +254,12 @@ TEST(ConvertRules, WhatCannotBeCarriedIsSaidOnce) {
          "the ICC profile is left out: the plug-in writes none into TGA files"},
         {"a colour map's alpha into PNG", &mapAlpha, "o.png", "the colour map's alpha is left out"},
         {"a colour map's alpha into TGA", &mapAlpha, "o.tga", "the colour map's alpha is left out"},
+        {"16-bit pixels' alpha into PNG", &alpha16, "o.png",
+         "the 1-bit alpha of 16-bit pixels is not kept"},
+        {"16-bit pixels' alpha into PAM", &alpha16, "o.pam",
+         "the 1-bit alpha of 16-bit pixels is not kept"},
+        {"16-bit run-length pixels' alpha into TGA", &alpha16Rle, "o.tga",
+         "the 1-bit alpha of 16-bit pixels is not kept"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -245,6 +272,20 @@ TEST(ConvertRules, WhatCannotBeCarriedIsSaidOnce) {
         EXPECT_EQ(Count(outcome.err, "\n"), 1u) << outcome.err;
         EXPECT_EQ(outcome.err.find("tgahost convert: warning: " + dir.Path("in.tga") + ": "), 0u)
             << outcome.err;
+    }
+}
+
+// 16-bit pixels whose descriptor gives them no alpha lose nothing, whatever their top bit holds.
+TEST(ConvertRules, SixteenBitPixelsWithoutAlphaBitsLoseNothing) {
+    TempDir dir;
+    ASSERT_TRUE(dir.Write(
+        "in.tga", TgaBuilder().Depth(16).Size(2, 1).Pixels({0x1F, 0x80, 0x1F, 0x00}).Build()));
+    for (const char* out : {"o.png", "o.tga"}) {
+        SCOPED_TRACE(out);
+        tgatest::Outcome outcome = RunTgahost({"convert", dir.Path("in.tga"), dir.Path(out)});
+        EXPECT_EQ(outcome.exitCode, 0);
+        EXPECT_EQ(outcome.err, "");
+        EXPECT_TRUE(dir.Exists(out));
     }
 }
 

@@ -194,13 +194,23 @@ TEST(Convert, Usage) {
          2,
          "takes no value"},
         {"an output of no known kind",
-         {"convert", dir.Path("a.tga"), dir.Path("b.gif")},
+         {"convert", dir.Path("a.tga"), dir.Path("b.xyz")},
          2,
          "cannot tell what to write"},
         {"an input of no known kind",
-         {"convert", dir.Path("a.gif"), dir.Path("b.tga")},
+         {"convert", dir.Path("a.xyz"), dir.Path("b.tga")},
          2,
          "cannot tell the kind"},
+        {"an output of a kind not written",
+         {"convert", dir.Path("a.tga"), dir.Path("b.gif")},
+         2,
+         "b.gif names a GIF file, which tgahost does not write; it writes tga, png, pam, ppm or "
+         "pgm; try 'tgahost convert --help'\n"},
+        {"an input of a kind not read",
+         {"convert", dir.Path("a.GIF"), dir.Path("b.tga")},
+         2,
+         "a.GIF names a GIF file, which tgahost does not read; it reads tga, png, pam, ppm, pgm "
+         "or pnm; try"},
         {"PNG to PNG is not a job for the plug-in",
          {"convert", dir.Path("a.png"), dir.Path("b.png")},
          2,
@@ -214,6 +224,40 @@ TEST(Convert, Usage) {
             << outcome.out << outcome.err;
     }
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"a.png", "a.tga"}));
+}
+
+// An output named as one kind and written as another, because --to says so: the conversion goes
+// on, and says so, unless the name says no kind or the kind written.
+TEST(ConvertExport, ANameThatSaysAnotherKindThanToIsSaid) {
+    TempDir dir;
+    ASSERT_TRUE(dir.Write("a.tga", TgaBuilder().Size(1, 1).Pixels({1, 2, 3}).Build()));
+    const struct {
+        const char* why;
+        const char* out;
+        std::vector<std::string> more;
+        const char* said;  // after "tgahost convert: warning: DIR/OUT: "
+    } cases[] = {
+        {"a kind not written", "a.jpg", {}, "the name says JPEG; PNG is written, as --to asks"},
+        {"another kind written", "a.pam", {}, "the name says PAM; PNG is written, as --to asks"},
+        {"the kind written", "a.PNG", {}, nullptr},
+        {"no kind", "a.out", {}, nullptr},
+        {"quiet", "b.jpg", {"-q"}, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        std::vector<std::string> args = {"convert", "--to", "png"};
+        args.insert(args.end(), c.more.begin(), c.more.end());
+        args.insert(args.end(), {dir.Path("a.tga"), dir.Path(c.out)});
+        const tgatest::Outcome outcome = RunTgahost(args);
+        EXPECT_EQ(outcome.exitCode, 0);
+        EXPECT_EQ(
+            outcome.err,
+            c.said ? "tgahost convert: warning: " + dir.Path(c.out) + ": " + c.said + "\n" : "");
+        const Bytes written = dir.Read(c.out);
+        EXPECT_EQ(
+            std::string(written.begin(), written.begin() + std::min<size_t>(4, written.size())),
+            "\x89PNG");
+    }
 }
 
 // libpng refuses profiles that are not ICC profiles or that do not fit the picture; the PNG is

@@ -74,6 +74,41 @@ TEST(FileKind, EveryKindIsReadAndHasNamesOfItsOwn) {
     }
     EXPECT_EQ(NameOf(KindOfPath("a.pnm")), "pnm");
     EXPECT_EQ(KindOfPath("a.pnm")->sink, nullptr) << "PNM is read only";
+    for (const tgahost::cli::ForeignKind& kind : tgahost::cli::ForeignKinds()) {
+        SCOPED_TRACE(kind.title);
+        for (const char* extension : {kind.extensions}) {
+            const std::string first =
+                std::string(extension).substr(0, std::string(extension).find(' '));
+            EXPECT_TRUE(extensions.insert(first).second) << "a foreign kind's, not one of ours";
+            EXPECT_EQ(KindOfPath("x" + first), nullptr);
+        }
+    }
+}
+
+// What a name's extension says, for the messages: a kind of the program's or one it knows it
+// does not convert.
+TEST(FileKind, TheTitleANameSays) {
+    const struct {
+        const char* why;
+        const char* path;
+        const char* title;
+    } cases[] = {
+        {"one of ours", "a.PNG", "PNG"},
+        {"another of the plug-in's extensions", "a.icb", "TGA"},
+        {"JPEG", "photo.jpg", "JPEG"},
+        {"JPEG's long extension, in capitals", "PHOTO.JPEG", "JPEG"},
+        {"GIF", "a.gif", "GIF"},
+        {"BMP", "a.bmp", "BMP"},
+        {"TIFF", "a.tiff", "TIFF"},
+        {"WebP", "a.webp", "WebP"},
+        {"no extension", "jpg", nullptr},
+        {"an unknown one", "a.xyz", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const char* title = tgahost::cli::TitleOfPath(c.path);
+        EXPECT_EQ(std::string(title ? title : "none"), std::string(c.title ? c.title : "none"));
+    }
 }
 
 }  // namespace

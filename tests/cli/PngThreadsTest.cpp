@@ -186,7 +186,7 @@ TEST(PngThreads, TheEncoderGivesTheSameBytesWithAnyThreads) {
         {
             tgahost::cli::PngEncoder encoder;
             encoder.SetThreads(threads);
-            ASSERT_TRUE(encoder.Begin(file, width, height, 4, nullptr, {}));
+            ASSERT_TRUE(encoder.Begin(file, width, height, 4, {}, {}));
             Bytes row(size_t(width) * 4);
             for (int y = 0; y < height; ++y) {
                 for (size_t i = 0; i < row.size(); ++i)
@@ -221,7 +221,7 @@ TEST(PngThreads, AWriteThatFailsStopsTheEncoding) {
         {
             tgahost::cli::PngEncoder encoder;
             encoder.SetThreads(threads);
-            ASSERT_TRUE(encoder.Begin(full, width, height, 3, nullptr, {}));
+            ASSERT_TRUE(encoder.Begin(full, width, height, 3, {}, {}));
             for (; ok && rows < height; ++rows) {
                 for (size_t i = 0; i < row.size(); ++i)
                     row[i] = Sample(int(i), rows, 0) ^ uint8_t(i * 151 + size_t(rows) * 71);

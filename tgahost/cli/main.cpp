@@ -7,6 +7,7 @@
 #include "tgahost/cli/commands/Commands.h"
 #include "tgahost/cli/commands/Messages.h"
 #include "tgahost/cli/system/Interrupt.h"
+#include "tgahost/cli/system/ShownNames.h"
 #include "tgahost/cli/system/System.h"
 #include "tgahost/kit/Host.h"
 #include "tgahost/kit/VersionResource.h"
@@ -54,6 +55,19 @@ const Command* FindCommand(const std::string& name) {
     return nullptr;
 }
 
+// The kit's messages name the plug-in's file as it was given; the program shows it as it shows
+// every name.
+std::string ShowingPlugin(std::string text, const Options& options) {
+    const std::string& path = options.pluginPath;
+    const std::string shown = ShownName(path);
+    if (path.empty() || shown == path) return text;
+    for (size_t at = text.find(path); at != std::string::npos; at = text.find(path, at)) {
+        text.replace(at, path.size(), shown);
+        at += shown.size();
+    }
+    return text;
+}
+
 // The program's version from the build, the plug-in's from its version resource.
 int PrintVersion(const Options& options) {
     std::printf("tgahost %s\n", TGAHOST_VERSION);
@@ -61,12 +75,13 @@ int PrintVersion(const Options& options) {
     VersionResource version;
     std::string error;
     if (!ReadVersionResource(plugin, &version, &error)) {
-        Error("", "plug-in " + plugin.path(), error);
+        Error("", "", "plug-in " + ShownName(plugin.path()) + ": " + ShowingPlugin(error, options));
         return kExitFailure;
     }
     std::string description = version.String("FileDescription");
     std::printf("plug-in %s%s%s (%s)\n", VersionResource::Text(version.fileVersion).c_str(),
-                description.empty() ? "" : ", ", description.c_str(), plugin.path().c_str());
+                description.empty() ? "" : ", ", description.c_str(),
+                ShownName(plugin.path()).c_str());
     return 0;
 }
 
@@ -77,7 +92,7 @@ int Run(const Options& options, const Command& command, const std::vector<std::s
         Error(command.name, "", StoppedWord());
         return StoppedExitCode();
     } catch (const std::exception& error) {
-        Error(command.name, "", error.what());
+        Error(command.name, "", ShowingPlugin(error.what(), options));
         return kExitFailure;
     }
 }
@@ -103,15 +118,16 @@ int Main(std::vector<std::string> args) {
             options.pluginPath = args[1];
             args.erase(args.begin(), args.begin() + 2);
         } else {
-            return UsageError("", "unknown option " + option);
+            return UsageError("", "unknown option " + ShownName(option));
         }
     }
     if (wantsVersion) {
-        if (!args.empty()) return UsageError("", "--version takes no command, not " + args[0]);
+        if (!args.empty())
+            return UsageError("", "--version takes no command, not " + ShownName(args[0]));
         try {
             return PrintVersion(options);
         } catch (const std::exception& error) {
-            Error("", "", error.what());
+            Error("", "", ShowingPlugin(error.what(), options));
             return kExitFailure;
         }
     }
@@ -123,12 +139,13 @@ int Main(std::vector<std::string> args) {
             return 0;
         }
         const Command* command = FindCommand(rest[0]);
-        if (command == nullptr) return UsageError("", "help: unknown command '" + rest[0] + "'");
+        if (command == nullptr)
+            return UsageError("", "help: unknown command " + QuotedName(rest[0]));
         if (rest.size() > 1) return UsageError("", "help takes one command");
         return Run(options, *command, {"--help"});
     }
     const Command* command = FindCommand(args[0]);
-    if (command == nullptr) return UsageError("", "unknown command '" + args[0] + "'");
+    if (command == nullptr) return UsageError("", "unknown command " + QuotedName(args[0]));
     return Run(options, *command, rest);
 }
 

@@ -7,6 +7,7 @@
 
 #include "tgahost/cli/commands/Commands.h"
 #include "tgahost/cli/commands/Messages.h"
+#include "tgahost/cli/system/ShownNames.h"
 #include "tgahost/kit/Host.h"
 #include "tgahost/kit/Selectors.h"
 #include "tgahost/kit/TgaFile.h"
@@ -29,13 +30,13 @@ std::string ParseSide(const char* name, const std::string& text, long* value) {
     errno = 0;
     *value = std::strtol(text.c_str(), &end, 10);
     if (text.empty() || end == text.c_str() || *end != '\0') {
-        return std::string(name) + " '" + text + "' is not a whole number";
+        return std::string(name) + " " + QuotedName(text) + " is not a whole number";
     }
     if (errno == ERANGE || *value > kTgaLargestDimension) {
-        return std::string(name) + " " + text + " is more than " +
+        return std::string(name) + " " + ShownName(text) + " is more than " +
                std::to_string(kTgaLargestDimension);
     }
-    if (*value < 1) return std::string(name) + " " + text + " is less than 1";
+    if (*value < 1) return std::string(name) + " " + ShownName(text) + " is less than 1";
     return {};
 }
 
@@ -74,9 +75,9 @@ int RunEstimate(const Options& options, const std::vector<std::string>& args) {
         return 0;
     }
     if (args.size() != 2) {
-        return UsageError("estimate", args.size() < 2
-                                          ? "needs WIDTH and HEIGHT"
-                                          : "takes WIDTH and HEIGHT only, not " + args[2]);
+        return UsageError(
+            "estimate", args.size() < 2 ? "needs WIDTH and HEIGHT"
+                                        : "takes WIDTH and HEIGHT only, not " + ShownName(args[2]));
     }
     long width = 0, height = 0;
     for (auto [name, text, value] :

@@ -15,6 +15,7 @@
 #include "tgahost/cli/system/DisplayWidth.h"
 #include "tgahost/cli/system/Files.h"
 #include "tgahost/cli/system/Interrupt.h"
+#include "tgahost/cli/system/ShownNames.h"
 #include "tgahost/cli/system/System.h"
 #include "tgahost/cli/system/Walk.h"
 #include "tgahost/kit/Read.h"
@@ -53,8 +54,9 @@ constexpr const char* kUsage =
     "              \"imageType\", \"colorMap\" {\"first\", \"length\", \"entryBits\"}, "
     "\"alphaBits\",\n"
     "              \"idLength\") or \"error\" {\"code\", \"message\"}, the code null when the\n"
-    "              file was refused before the plug-in was asked. Bytes of a file name that\n"
-    "              are not UTF-8 show as U+FFFD.\n"
+    "              file was refused before the plug-in was asked. A name is given exactly:\n"
+    "              control characters \\u-escaped, and each byte B that is not UTF-8 as\n"
+    "              the lone surrogate U+DC00 + B (\\udcff for 0xFF).\n"
     "  -h, --help  this text\n";
 
 // Reads through every row, so a file whose pixel data is damaged fails here too.
@@ -105,7 +107,7 @@ void PrintTable(const std::vector<InfoReport>& reports) {
     for (const InfoColumn& column : columns)
         widths.push_back(DisplayWidth(column.heading));
     for (const InfoReport& report : reports) {
-        std::vector<std::string> cells = {report.path};
+        std::vector<std::string> cells = {ShownName(report.path)};
         if (report.failure) {
             cells.push_back(report.failure->Text());
         } else {
@@ -198,7 +200,7 @@ int RunInfo(const Options& options, const std::vector<std::string>& args) {
         } else if (arg == "-r" || arg == "--recursive") {
             recursive = true;
         } else {
-            return UsageError("info", "unknown option " + arg);
+            return UsageError("info", "unknown option " + ShownName(arg));
         }
     }
     if (files.empty()) return UsageError("info", "no file given");

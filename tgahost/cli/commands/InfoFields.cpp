@@ -5,6 +5,8 @@
 #include <sstream>
 #include <utility>
 
+#include "tgahost/cli/system/ShownNames.h"
+
 namespace tgahost::cli {
 namespace {
 
@@ -128,26 +130,6 @@ InfoValue PartOf(const char* name, const char* part, const InfoReport& report) {
         if (names[i] == part) return value.parts[i];
     }
     return None();
-}
-
-// The length of the UTF-8 sequence at `text`, or 0 when it is not one: no overlong forms, no
-// surrogates, nothing above U+10FFFF.
-size_t Utf8Length(const unsigned char* text, size_t left) {
-    const unsigned char lead = text[0];
-    size_t length = lead < 0x80                    ? 1
-                    : lead >= 0xC2 && lead <= 0xDF ? 2
-                    : lead >= 0xE0 && lead <= 0xEF ? 3
-                    : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                   : 0;
-    if (length == 0 || length > left) return 0;
-    for (size_t i = 1; i < length; ++i) {
-        if ((text[i] & 0xC0) != 0x80) return 0;
-    }
-    if (length == 3 && lead == 0xE0 && text[1] < 0xA0) return 0;   // overlong
-    if (length == 3 && lead == 0xED && text[1] >= 0xA0) return 0;  // a surrogate
-    if (length == 4 && lead == 0xF0 && text[1] < 0x90) return 0;   // overlong
-    if (length == 4 && lead == 0xF4 && text[1] >= 0x90) return 0;  // above U+10FFFF
-    return length;
 }
 
 }  // namespace
@@ -274,37 +256,7 @@ std::string InfoCell(const InfoColumn& column, const InfoReport& report) {
 }
 
 std::string JsonString(const std::string& text) {
-    std::string out = "\"";
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    for (size_t at = 0; at < text.size();) {
-        const unsigned char c = bytes[at];
-        const size_t length = Utf8Length(bytes + at, text.size() - at);
-        if (length == 0) {
-            out += "\xEF\xBF\xBD";  // U+FFFD for a byte that is not UTF-8
-            ++at;
-            continue;
-        }
-        if (length > 1) {
-            out.append(text, at, length);
-        } else if (c == '"' || c == '\\') {
-            out += '\\';
-            out += char(c);
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\r') {
-            out += "\\r";
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (c < 0x20 || c == 0x7F) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-            out += escaped;
-        } else {
-            out += char(c);
-        }
-        at += length;
-    }
-    return out + "\"";
+    return JsonText(text);
 }
 
 }  // namespace tgahost::cli

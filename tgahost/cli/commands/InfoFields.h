@@ -64,7 +64,7 @@ std::string InfoJson(const InfoReport& report);
 // A column's cell for this report.
 std::string InfoCell(const InfoColumn& column, const InfoReport& report);
 
-// The text as a JSON string: escaped, and a byte that is not UTF-8 as U+FFFD.
+// The text as a JSON string, exact as JsonText makes it (system/ShownNames.h).
 std::string JsonString(const std::string& text);
 
 }  // namespace tgahost::cli

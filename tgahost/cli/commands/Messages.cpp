@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "tgahost/cli/system/ShownNames.h"
+
 namespace tgahost::cli {
 namespace {
 
@@ -9,8 +11,11 @@ std::string Line(const std::string& command, const char* mark, const std::string
                  const std::string& text) {
     std::string line = command.empty() ? "tgahost: " : "tgahost " + command + ": ";
     line += mark;
-    if (!file.empty() && text.find(file) == std::string::npos) line += file + ": ";
-    return line + text;
+    const std::string shown = ShownName(file);
+    if (!file.empty() && text.find(shown) == std::string::npos) line += shown + ": ";
+    // The names in a text are shown so where it is made; a text that holds one raw all the same
+    // is shown whole, so that nothing of it reaches the terminal raw.
+    return line + (NeedsShowing(text) ? ShownName(text) : text);
 }
 
 void Print(const std::string& line) {

@@ -10,7 +10,8 @@
 namespace tgahost::cli {
 
 // "tgahost COMMAND: FILE: TEXT"; without FILE when it is empty, or when TEXT names it already
-// ("cannot write FILE: ...").
+// ("cannot write FILE: ..."). FILE is shown as ShownName shows it (system/ShownNames.h), and so
+// must be every name that TEXT holds.
 std::string ErrorLine(const std::string& command, const std::string& file, const std::string& text);
 // "tgahost COMMAND: warning: FILE: TEXT", FILE left out as above.
 std::string WarningLine(const std::string& command, const std::string& file,

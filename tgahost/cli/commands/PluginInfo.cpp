@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tgahost/cli/commands/Commands.h"
+#include "tgahost/cli/system/ShownNames.h"
 #include "tgahost/kit/Host.h"
 
 namespace tgahost::cli {
@@ -160,13 +161,14 @@ int RunPluginInfo(const Options& options, const std::vector<std::string>& args) 
         std::fputs(kUsage, stdout);
         return 0;
     }
-    if (!args.empty()) return UsageError("plugin-info", "takes no arguments, not " + args[0]);
+    if (!args.empty())
+        return UsageError("plugin-info", "takes no arguments, not " + ShownName(args[0]));
     Plugin plugin(options.pluginPath);
     const PropertyList& list = plugin.properties();
     std::string modesRead;
     for (int mode : {kColorModeGrey, kColorModeIndexed, kColorModeRgb})
         modesRead += std::string(modesRead.empty() ? "" : ", ") + ModeWords(mode);
-    Line("plug-in", plugin.path());
+    Line("plug-in", ShownName(plugin.path()));
     Line("kind", KindText(list));
     Line("name", NameText(list));
     Line("version", VersionText(list));

@@ -8,6 +8,7 @@
 #include "tgahost/cli/commands/ResultText.h"
 #include "tgahost/cli/formats/tga/TgaFacts.h"
 #include "tgahost/cli/system/Interrupt.h"
+#include "tgahost/cli/system/ShownNames.h"
 #include "tgahost/kit/ResultCodes.h"
 #include "tgahost/kit/TgaFile.h"
 
@@ -319,20 +320,20 @@ Refusal ExplainRefusal(sys::File file, int16_t code) {
 
 void CheckNotDirectory(const std::string& path) {
     if (sys::KindAt(path) == sys::PathKind::kDirectory) {
-        throw std::runtime_error(path + ": is a directory");
+        throw std::runtime_error(ShownName(path) + ": is a directory");
     }
 }
 
 void CheckTgaInput(const std::string& path) {
     if (std::optional<Refusal> refusal = RefuseBeforeReading(path)) {
-        throw std::runtime_error(path + ": " + refusal->Text());
+        throw std::runtime_error(ShownName(path) + ": " + refusal->Text());
     }
 }
 
 void CheckTgaRead(int16_t result, const std::string& path, sys::File file) {
     if (result == 0) return;
     if (Interrupted()) throw Cancelled{};
-    throw std::runtime_error(path + ": " + ExplainRefusal(file, result).Text());
+    throw std::runtime_error(ShownName(path) + ": " + ExplainRefusal(file, result).Text());
 }
 
 }  // namespace tgahost::cli

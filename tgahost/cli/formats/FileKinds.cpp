@@ -34,6 +34,22 @@ std::vector<std::string> Words(const char* text) {
     }
 }
 
+// The extension of the last part of `path`, with its dot; empty when it has none.
+std::string ExtensionOf(const std::string& path) {
+    size_t slash = path.find_last_of(sys::kPathSeparators);
+    size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+    return path.substr(dot);
+}
+
+bool AmongExtensions(const std::string& extension, const char* extensions) {
+    if (extension.empty()) return false;
+    for (const std::string& known : Words(extensions)) {
+        if (SameIgnoringCase(extension, known)) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 const std::vector<KindFacts>& Kinds() {
@@ -84,14 +100,29 @@ const std::vector<KindFacts>& Kinds() {
 }
 
 const KindFacts* KindOfPath(const std::string& path, const std::vector<KindFacts>& kinds) {
-    size_t slash = path.find_last_of(sys::kPathSeparators);
-    size_t dot = path.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return nullptr;
-    const std::string extension = path.substr(dot);
+    const std::string extension = ExtensionOf(path);
     for (const KindFacts& kind : kinds) {
-        for (const std::string& known : Words(kind.extensions)) {
-            if (SameIgnoringCase(extension, known)) return &kind;
-        }
+        if (AmongExtensions(extension, kind.extensions)) return &kind;
+    }
+    return nullptr;
+}
+
+const std::vector<ForeignKind>& ForeignKinds() {
+    static const std::vector<ForeignKind> kinds = {
+        {"JPEG", ".jpg .jpeg .jpe .jfif"},
+        {"GIF", ".gif"},
+        {"BMP", ".bmp .dib"},
+        {"TIFF", ".tif .tiff"},
+        {"WebP", ".webp"},
+    };
+    return kinds;
+}
+
+const char* TitleOfPath(const std::string& path, const std::vector<KindFacts>& kinds) {
+    if (const KindFacts* kind = KindOfPath(path, kinds)) return kind->title;
+    const std::string extension = ExtensionOf(path);
+    for (const ForeignKind& kind : ForeignKinds()) {
+        if (AmongExtensions(extension, kind.extensions)) return kind.title;
     }
     return nullptr;
 }

@@ -42,4 +42,15 @@ std::string KindNames(KindUse use, const std::vector<KindFacts>& kinds = Kinds()
 // The first extension of the kind, as a batch names its outputs: ".png".
 std::string FirstExtension(const KindFacts& kind);
 
+// Kinds of picture that the program neither reads nor writes, by their extensions, so that a name
+// such as a.jpg is refused in words rather than taken for a kind it is not.
+struct ForeignKind {
+    const char* title;       // "JPEG"
+    const char* extensions;  // blank-separated
+};
+const std::vector<ForeignKind>& ForeignKinds();
+// What the extension of `path` names, in any case: the title of a kind of `kinds` or a foreign
+// one ("PNG", "JPEG"), or null.
+const char* TitleOfPath(const std::string& path, const std::vector<KindFacts>& kinds = Kinds());
+
 }  // namespace tgahost::cli

@@ -23,6 +23,9 @@ class ImageSource;
 // What a sink may be told of how to work.
 struct SinkSettings {
     int encoderThreads = 1;  // threads that a PNG encoder may use
+    // For a colour-mapped read: past the last index that the file's colour map gives an entry
+    // for, at most 256. A palette written holds at least the entries up to it.
+    int mapEnd = 256;
 };
 
 using SourceMaker = std::unique_ptr<ImageSource> (*)(FileKind kind, const std::string& path,

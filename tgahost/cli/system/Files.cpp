@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tgahost/cli/system/Interrupt.h"
+#include "tgahost/cli/system/ShownNames.h"
 
 namespace tgahost::cli {
 namespace {
@@ -83,11 +84,12 @@ void MakeDirectories(const std::string& path) {
     if (path.empty() || sys::IsDirectory(path)) return;
     const std::string parent = DirectoryOf(path);
     if (parent != path && parent != ".") MakeDirectories(parent);
-    if (!sys::MakeDirectory(path)) throw SystemError("cannot make the directory " + path);
+    if (!sys::MakeDirectory(path))
+        throw SystemError("cannot make the directory " + ShownName(path));
 }
 
 InputFile::InputFile(const std::string& path) : file_(sys::OpenToRead(path)) {
-    if (file_ == sys::kNoFile) throw SystemError("cannot open " + path);
+    if (file_ == sys::kNoFile) throw SystemError("cannot open " + ShownName(path));
 }
 
 InputFile::~InputFile() {
@@ -97,7 +99,8 @@ InputFile::~InputFile() {
 StandardInputCopy::StandardInputCopy() {
     const std::string directory = sys::TemporaryDirectory();
     file_ = sys::CreateToReopen(directory, &path_, &name_);
-    if (file_ == sys::kNoFile) throw SystemError("cannot create a working file in " + directory);
+    if (file_ == sys::kNoFile)
+        throw SystemError("cannot create a working file in " + ShownName(directory));
     try {
         std::vector<uint8_t> block(kCopyBlock);
         uint64_t offset = 0;
@@ -109,7 +112,8 @@ StandardInputCopy::StandardInputCopy() {
                 if (Interrupted()) throw Cancelled{};
                 throw SystemError("cannot read standard input");
             }
-            WriteAt(file_, block.data(), size_t(got), offset, "a working file in " + directory);
+            WriteAt(file_, block.data(), size_t(got), offset,
+                    "a working file in " + ShownName(directory));
             offset += uint64_t(got);
         }
     } catch (...) {
@@ -127,10 +131,10 @@ StandardInputCopy::~StandardInputCopy() {
 bool OutputIsKept(const std::string& path, bool replace, bool force) {
     if (IsStandardStream(path)) return false;
     const std::string target = sys::LinkTarget(path);
-    if (target.empty()) throw SystemError("cannot create " + path);
+    if (target.empty()) throw SystemError("cannot create " + ShownName(path));
     if (sys::KindAt(target) != sys::PathKind::kFile) return false;
     if (!replace) return true;
-    if (!force && !sys::CanWrite(target)) throw SystemError("cannot overwrite " + path);
+    if (!force && !sys::CanWrite(target)) throw SystemError("cannot overwrite " + ShownName(path));
     return false;
 }
 
@@ -142,12 +146,12 @@ OutputFile::OutputFile(const std::string& path, bool replace, bool force)
         destination_ = sys::StandardOutput();
     } else {
         target_ = sys::LinkTarget(path);
-        if (target_.empty()) throw SystemError("cannot create " + path);
+        if (target_.empty()) throw SystemError("cannot create " + ShownName(path));
         kind = sys::KindAt(target_);
         // A device or a pipe is written to, never replaced, as standard output is.
         if (kind == sys::PathKind::kOther) {
             destination_ = sys::OpenToWrite(path);
-            if (destination_ == sys::kNoFile) throw SystemError("cannot open " + path);
+            if (destination_ == sys::kNoFile) throw SystemError("cannot open " + ShownName(path));
             ownDestination_ = true;
         }
     }
@@ -155,26 +159,26 @@ OutputFile::OutputFile(const std::string& path, bool replace, bool force)
         workDirectory_ = sys::TemporaryDirectory();
         file_ = sys::CreateNameless(workDirectory_);
         if (file_ == sys::kNoFile) {
-            throw SystemError("cannot create a working file in " + workDirectory_);
+            throw SystemError("cannot create a working file in " + ShownName(workDirectory_));
         }
         return;
     }
     // -n writes no file that the user did not ask for by its own name, as cp -n.
     if (!replace && kind == sys::PathKind::kNothing && target_ != path) {
-        throw std::runtime_error("not writing through the dangling link " + path);
+        throw std::runtime_error("not writing through the dangling link " + ShownName(path));
     }
     workDirectory_ = DirectoryOf(target_);
     file_ = sys::CreateToPlace(workDirectory_, &temporary_);
     if (file_ != sys::kNoFile) return;
-    if (kind != sys::PathKind::kFile) throw SystemError("cannot create " + path);
-    if (!sys::LastErrorDenied()) throw SystemError("cannot replace " + path);
+    if (kind != sys::PathKind::kFile) throw SystemError("cannot create " + ShownName(path));
+    if (!sys::LastErrorDenied()) throw SystemError("cannot replace " + ShownName(path));
     if (!force) {
-        throw std::runtime_error("cannot replace " + path +
+        throw std::runtime_error("cannot replace " + ShownName(path) +
                                  ": its folder cannot take a new file (--force writes over it "
                                  "in place)");
     }
     file_ = sys::OpenToRewrite(target_);
-    if (file_ == sys::kNoFile) throw SystemError("cannot overwrite " + path);
+    if (file_ == sys::kNoFile) throw SystemError("cannot overwrite " + ShownName(path));
     inPlace_ = true;
 }
 
@@ -188,11 +192,13 @@ bool OutputFile::Commit() {
     if (destination_ != sys::kNoFile) {
         std::vector<uint8_t> block(kCopyBlock);
         const int64_t size = sys::SizeOf(file_);
-        if (size < 0) throw SystemError("cannot read a working file in " + workDirectory_);
+        if (size < 0)
+            throw SystemError("cannot read a working file in " + ShownName(workDirectory_));
         for (uint64_t offset = 0; offset < uint64_t(size);) {
             const size_t count = size_t(std::min<uint64_t>(block.size(), uint64_t(size) - offset));
-            ReadAt(file_, block.data(), count, offset, "a working file in " + workDirectory_);
-            WriteAll(destination_, block.data(), count, path_);
+            ReadAt(file_, block.data(), count, offset,
+                   "a working file in " + ShownName(workDirectory_));
+            WriteAll(destination_, block.data(), count, ShownName(path_));
             offset += count;
         }
         sys::Close(file_);
@@ -200,14 +206,14 @@ bool OutputFile::Commit() {
         if (ownDestination_) {
             const sys::File destination = destination_;
             destination_ = sys::kNoFile;
-            if (!sys::Close(destination)) throw SystemError("cannot write " + path_);
+            if (!sys::Close(destination)) throw SystemError("cannot write " + ShownName(path_));
         }
         return true;
     }
     sys::File file = file_;
     file_ = sys::kNoFile;
     if (inPlace_) {
-        if (!sys::Close(file)) throw SystemError("cannot write " + path_);
+        if (!sys::Close(file)) throw SystemError("cannot write " + ShownName(path_));
         return true;
     }
     const sys::Placed placed = sys::Place(file, temporary_, target_, replace_);
@@ -217,8 +223,8 @@ bool OutputFile::Commit() {
     if (placed == sys::Placed::kFailed) {
         // The file there, if any, is the one that could not be removed.
         const bool there = sys::KindAt(target_) != sys::PathKind::kNothing;
-        throw std::runtime_error((there ? "cannot replace " : "cannot create ") + path_ + ": " +
-                                 reason);
+        throw std::runtime_error((there ? "cannot replace " : "cannot create ") + ShownName(path_) +
+                                 ": " + reason);
     }
     return placed == sys::Placed::kPlaced;
 }
@@ -228,13 +234,15 @@ std::string OutputFile::WhyWritesFail() const {
 }
 
 std::string OutputFile::writtenName() const {
-    return destination_ != sys::kNoFile ? "a working file in " + workDirectory_ : path_;
+    return destination_ != sys::kNoFile ? "a working file in " + ShownName(workDirectory_)
+                                        : ShownName(path_);
 }
 
 SpoolFile::SpoolFile(const std::string& directory, size_t rowBytes)
-    : what_("a working file in " + directory), rowBytes_(rowBytes) {
+    : what_("a working file in " + ShownName(directory)), rowBytes_(rowBytes) {
     file_ = sys::CreateNameless(directory);
-    if (file_ == sys::kNoFile) throw SystemError("cannot create a working file in " + directory);
+    if (file_ == sys::kNoFile)
+        throw SystemError("cannot create a working file in " + ShownName(directory));
 }
 
 SpoolFile::~SpoolFile() {

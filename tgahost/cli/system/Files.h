@@ -10,7 +10,8 @@
 
 namespace tgahost::cli {
 
-// Whole reads and writes at an offset; both throw std::runtime_error naming `what`.
+// Whole reads and writes at an offset; both throw std::runtime_error naming `what`, whose names
+// are shown as messages show them (ShownNames.h).
 void WriteAt(sys::File file, const void* bytes, size_t size, uint64_t offset,
              const std::string& what);
 void ReadAt(sys::File file, void* bytes, size_t size, uint64_t offset, const std::string& what);
@@ -99,7 +100,7 @@ class OutputFile {
     // that is not to be replaced is there: the work is dropped.
     bool Commit();
     // After the plug-in failed to write the file: the system's reason, in words, where it can be
-    // found; and the name of what was being written, for the message.
+    // found; and the name of what was being written, as the message shows it.
     std::string WhyWritesFail() const;
     std::string writtenName() const;
     // Whether the file at `path` is being written over in place: a failure now leaves it broken.

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "tgahost/cli/system/DisplayWidth.h"
+#include "tgahost/cli/system/ShownNames.h"
 #include "tgahost/cli/system/System.h"
 #include "tgahost/cli/system/Warnings.h"
 
@@ -60,7 +61,8 @@ void ProgressBar::Show(int64_t done, int64_t total) {
     lastPercent_ = percent;
     // A line as wide as the terminal would move the cursor to the next one. On a narrow
     // terminal the bar shrinks first, then the label loses its start, then all of it.
-    std::string label = label_;
+    // A label may be a file's name.
+    std::string label = ShownName(label_);
     size_t cells = kMostCells;
     if (terminal_.columns > 0) {
         const size_t widest = size_t(terminal_.columns - 1);

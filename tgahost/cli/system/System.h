@@ -17,6 +17,9 @@ extern const File kNoFile;
 extern const char* const kPathSeparators;
 // The plug-in module's file name, as the build makes it.
 extern const char* const kPluginFileName;
+// Whether names come from the system as UTF-16 (Windows), so that a lone surrogate in the
+// program's UTF-8 (WideText.h) is a character of the name, not three stray bytes.
+extern const bool kNamesAreUtf16;
 
 // Each call that fails leaves the system's reason for LastError, in words.
 std::string LastError();

@@ -181,6 +181,7 @@ Placed PlaceNamed(const std::string& name, const std::string& to, bool replace) 
 const File kNoFile = -1;
 const char* const kPathSeparators = "/";
 const char* const kPluginFileName = "targa_format.so";
+const bool kNamesAreUtf16 = false;
 
 std::string LastError() {
     return std::strerror(errno);

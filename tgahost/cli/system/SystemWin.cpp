@@ -90,6 +90,7 @@ File CreateNew(const std::string& stem, DWORD share, DWORD flags, std::string* p
 const File kNoFile = reinterpret_cast<File>(INVALID_HANDLE_VALUE);
 const char* const kPathSeparators = "/\\";
 const char* const kPluginFileName = "targa_format.dll";
+const bool kNamesAreUtf16 = true;
 
 std::string LastError() {
     const DWORD code = GetLastError();

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstdio>
 
+#include "tgahost/cli/system/ShownNames.h"
+
 namespace tgahost::cli {
 namespace {
 
@@ -19,7 +21,9 @@ bool Quiet() {
 }
 
 void Warn(const std::string& line) {
-    if (!Quiet()) std::fprintf(stderr, "%s\n", line.c_str());
+    if (Quiet()) return;
+    // A line that holds a name raw all the same is shown whole, as Messages.cpp does.
+    std::fprintf(stderr, "%s\n", (NeedsShowing(line) ? ShownName(line) : line).c_str());
 }
 
 }  // namespace tgahost::cli

@@ -8,7 +8,8 @@ namespace tgahost::cli {
 
 void SetQuiet(bool quiet);
 bool Quiet();
-// `line` and a line end on stderr, unless quiet.
+// `line` and a line end on stderr, unless quiet; a line holding a name raw is shown whole, as
+// Messages.h says.
 void Warn(const std::string& line);
 
 }  // namespace tgahost::cli

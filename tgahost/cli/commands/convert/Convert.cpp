@@ -5,17 +5,25 @@
 #include "tgahost/cli/commands/convert/Convert.h"
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 
 #include "tgahost/cli/commands/Messages.h"
 #include "tgahost/cli/system/Files.h"
+#include "tgahost/cli/system/ShownNames.h"
 #include "tgahost/cli/system/Warnings.h"
 
 namespace tgahost::cli {
 namespace {
 
 int RunOne(const ConvertSettings& settings, Job job) {
+    const char* named = IsStandardStream(job.out) ? nullptr : TitleOfPath(job.out, *settings.kinds);
+    if (settings.to != nullptr && named != nullptr && std::strcmp(named, settings.to->title) != 0) {
+        Warn("convert", job.out,
+             std::string("the name says ") + named + "; " + settings.to->title +
+                 " is written, as --to asks");
+    }
     std::unique_ptr<StandardInputCopy> copy;
     if (IsStandardStream(job.in)) {
         copy = std::make_unique<StandardInputCopy>();
@@ -34,7 +42,7 @@ int RunOne(const ConvertSettings& settings, Job job) {
         }
     }
     if (result.status == JobStatus::kSkipped && !settings.verbose) {
-        Warn("tgahost convert: not replacing " + job.out + ": it exists");
+        Warn("tgahost convert: not replacing " + ShownName(job.out) + ": it exists");
     }
     for (const std::string& loss : result.losses)
         Warn("convert", job.inName, loss);

@@ -13,6 +13,7 @@
 #include "tgahost/cli/commands/convert/Convert.h"
 #include "tgahost/cli/system/Files.h"
 #include "tgahost/cli/system/Interrupt.h"
+#include "tgahost/cli/system/ShownNames.h"
 #include "tgahost/cli/system/Walk.h"
 #include "tgahost/cli/system/Warnings.h"
 
@@ -64,9 +65,9 @@ class Batch {
                     Error("convert", file.path, file.failure);
                 }
             } else if (settings_.verbose) {
-                Error(
-                    "convert", "",
-                    "passed over " + file.path + ": " + PassedOverReason(file.why, *settings_.to));
+                Error("convert", "",
+                      "passed over " + ShownName(file.path) + ": " +
+                          PassedOverReason(file.why, *settings_.to));
             }
         }
         for (const std::string& line : clashes)
@@ -228,11 +229,15 @@ class Batch {
 }  // namespace
 
 std::string Named(const Job& job, const std::string& what) {
+    // The text shows its names as messages show them.
+    const std::string inName = ShownName(job.inName);
     std::string text = what;
-    ReplaceAll(&text, job.in, job.inName);
-    if (text.find(job.inName) != std::string::npos) return text;
-    if (!IsStandardStream(job.out) && text.find(job.out) != std::string::npos) return text;
-    return job.inName + ": " + text;
+    ReplaceAll(&text, ShownName(job.in), inName);
+    if (text.find(inName) != std::string::npos) return text;
+    if (!IsStandardStream(job.out) && text.find(ShownName(job.out)) != std::string::npos) {
+        return text;
+    }
+    return inName + ": " + text;
 }
 
 int EncoderThreads(int jobs, int workers) {
@@ -308,15 +313,16 @@ std::string PassedOverLine(const BatchLeftovers& leftovers, const KindFacts& to)
 }
 
 std::string ConvertedLine(const Job& job) {
-    return "converted " + job.inName + " \xE2\x86\x92 " + job.out;  // U+2192, an arrow, in UTF-8
+    return "converted " + ShownName(job.inName) + " \xE2\x86\x92 " +
+           ShownName(job.out);  // U+2192, an arrow, in UTF-8
 }
 
 std::string SkippedLine(const Job& job) {
-    return "skipped " + job.inName + ": " + job.out + " exists (-n)";
+    return "skipped " + ShownName(job.inName) + ": " + ShownName(job.out) + " exists (-n)";
 }
 
 std::string FailedLine(const std::string& in, const std::string& why) {
-    const std::string named = in + ": ";
+    const std::string named = ShownName(in) + ": ";
     return "failed " + named + (why.rfind(named, 0) == 0 ? why.substr(named.size()) : why);
 }
 

@@ -15,6 +15,7 @@
 #include "tgahost/cli/formats/tga/TgaFacts.h"
 #include "tgahost/cli/formats/tga/TgaSpool.h"
 #include "tgahost/cli/system/Interrupt.h"
+#include "tgahost/cli/system/ShownNames.h"
 #include "tgahost/kit/Read.h"
 #include "tgahost/kit/Suppliers.h"
 #include "tgahost/kit/UiSuite.h"
@@ -42,6 +43,13 @@ int SerialEntry(int16_t selector, tga::HostFormatRecord* record, intptr_t* dataS
 constexpr const char* kMapAlphaLost =
     "the colour map's alpha is left out: the host's palette "
     "holds red, green and blue only";
+constexpr const char* kPixelAlphaLost = "the 1-bit alpha of 16-bit pixels is not kept";
+
+// What a TGA source loses whatever it becomes: alpha that the reader does not deliver.
+void LoseSourceAlpha(const TgaSourceFacts& facts, std::vector<std::string>* losses) {
+    if (facts.mapAlpha) losses->push_back(kMapAlphaLost);
+    if (facts.pixelAlpha) losses->push_back(kPixelAlphaLost);
+}
 
 // The output, made as the command line says of a file already there; one written over in place
 // is said before the work, since a failure now leaves it broken.
@@ -49,7 +57,7 @@ std::unique_ptr<OutputFile> MakeOutput(const ConvertSettings& settings, const Jo
                                        const JobContext& context) {
     auto out = std::make_unique<OutputFile>(job.out, !settings.noClobber, settings.force);
     if (out->inPlace()) {
-        const std::string line = "writing over " + job.out +
+        const std::string line = "writing over " + ShownName(job.out) +
                                  " in place, as its folder cannot take a new file: a failure "
                                  "now leaves it broken";
         if (context.warn) {
@@ -68,11 +76,14 @@ JobResult Export(const ConvertSettings& settings, const Job& job, const JobConte
     InputFile in(job.in);
     JobResult done;
     std::vector<std::string>& losses = done.losses;
-    if (LookAtTga(in.file()).mapAlpha) losses.push_back(kMapAlphaLost);
+    const TgaSourceFacts facts = LookAtTga(in.file());
+    LoseSourceAlpha(facts, &losses);
     std::unique_ptr<OutputFile> output = MakeOutput(settings, job, context);
     OutputFile& out = *output;
+    SinkSettings sinkSettings = context.sink;
+    sinkSettings.mapEnd = facts.mapEnd;
     std::unique_ptr<ImageSink> sink =
-        job.outKind->sink(job.outKind->kind, out, context.progress, context.sink);
+        job.outKind->sink(job.outKind->kind, out, context.progress, sinkSettings);
     Host host(SerialEntry);
     ConnectHost(host, context.progress, [&sink] { return sink->failed(); });
     Instance instance;
@@ -148,7 +159,7 @@ JobResult Save(const ConvertSettings& settings, const Job& job, const JobContext
         InputFile in(job.in);
         const TgaSourceFacts facts = LookAtTga(in.file());
         sourceRle = facts.rle;
-        if (facts.mapAlpha) losses.push_back(kMapAlphaLost);
+        LoseSourceAlpha(facts, &losses);
         spool = MakeSpoolSink(out.workDirectory());
         ConnectHost(host, progress, [&spool] { return spool->failed(); });
         Instance instance;
@@ -187,7 +198,7 @@ JobResult Save(const ConvertSettings& settings, const Job& job, const JobContext
                                      std::to_string(result) + ")");
         }
     }
-    CheckResult(result, "cannot save " + out.path());
+    CheckResult(result, "cannot save " + ShownName(out.path()));
     if (!out.Commit()) return {JobStatus::kSkipped, {}};
     return done;
 }

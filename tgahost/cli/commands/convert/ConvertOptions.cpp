@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "tgahost/cli/commands/convert/Convert.h"
+#include "tgahost/cli/system/ShownNames.h"
 #include "tgahost/cli/system/System.h"
 
 namespace tgahost::cli {
@@ -33,7 +34,7 @@ constexpr const char* kUsageSave =
     "otherwise, or --interactive lets you answer it; Cancel writes nothing.\n"
     "\n"
     "What an output cannot hold (an ICC profile outside PNG, alpha in PPM, a colour map's\n"
-    "alpha) is said once on stderr, and the conversion goes on.\n"
+    "alpha, 16-bit pixels' 1-bit alpha) is said once on stderr, and the conversion goes on.\n"
     "\n"
     "OUT appears only when it is complete; Ctrl-C (exit code 130) or SIGTERM (143) stops the\n"
     "work and leaves nothing behind. An existing OUT is replaced and keeps its permissions (a\n"
@@ -72,7 +73,7 @@ std::string TakeKind(const std::string& option, const std::string& value,
                      const std::vector<KindFacts>& kinds, const KindFacts** kind) {
     *kind = KindNamed(value, kinds);
     if (*kind == nullptr)
-        return option + " takes " + KindNames(KindUse::kAny, kinds) + ", not " + value;
+        return option + " takes " + KindNames(KindUse::kAny, kinds) + ", not " + ShownName(value);
     return {};
 }
 
@@ -108,7 +109,7 @@ const ConvertOption kConvertOptions[] = {
          }
          if (end != value.size() || jobs < 1 || jobs > kMostConvertJobs) {
              return "-j takes a number from 1 to " + std::to_string(kMostConvertJobs) + ", not " +
-                    value;
+                    ShownName(value);
          }
          settings.jobs = jobs;
          return std::string();
@@ -131,7 +132,8 @@ const ConvertOption kConvertOptions[] = {
      }},
     {"--bits", nullptr, "24|32", "choose that depth in the save-options dialog",
      [](ConvertSettings& settings, const std::string& value) {
-         if (value != "24" && value != "32") return "--bits takes 24 or 32, not " + value;
+         if (value != "24" && value != "32")
+             return "--bits takes 24 or 32, not " + ShownName(value);
          settings.bits = value;
          return std::string();
      }},
@@ -188,6 +190,17 @@ void PrintConvertUsage(FILE* out, const std::vector<KindFacts>& kinds) {
                                               : "";
         std::fprintf(out, "  %-25s %s%s\n", names.c_str(), only, kind.help);
     }
+    std::string foreign;
+    const std::vector<ForeignKind>& foreignKinds = ForeignKinds();
+    for (size_t i = 0; i < foreignKinds.size(); ++i) {
+        foreign += i == 0 ? "" : i + 1 == foreignKinds.size() ? " or " : ", ";
+        foreign += foreignKinds[i].title;
+    }
+    std::fprintf(out,
+                 "A name of a kind neither read nor written (%s) is refused unless\n"
+                 "--from or --to names a kind for it. With --to, OUT is written as KIND whatever\n"
+                 "its name says, and a name that says another kind is warned of.\n",
+                 foreign.c_str());
     std::fputs(kUsageSave, out);
     for (const ConvertOption& option : kConvertOptions) {
         std::string name = option.shortName ? std::string(option.shortName) + ", " : "    ";
@@ -228,7 +241,7 @@ std::string ParseConvertArguments(const std::vector<std::string>& args, ConvertS
                 found = &option;
             }
         }
-        if (found == nullptr) return "unknown option " + name;
+        if (found == nullptr) return "unknown option " + ShownName(name);
         if (found->argument != nullptr && !hasValue) {
             if (i + 1 == args.size()) return name + " needs a value: " + found->argument;
             value = args[++i];

@@ -5,6 +5,7 @@
 
 #include "tgahost/cli/commands/convert/Convert.h"
 #include "tgahost/cli/system/Files.h"
+#include "tgahost/cli/system/ShownNames.h"
 #include "tgahost/cli/system/Walk.h"
 
 namespace tgahost::cli {
@@ -20,9 +21,15 @@ std::string KindOf(const std::string& file, const KindFacts* named, bool output,
         return std::string(output ? "standard output" : "standard input") + " needs " + option +
                " KIND (" + KindNames(output ? KindUse::kWrite : KindUse::kRead, kinds) + ")";
     }
-    return (output ? "cannot tell what to write by the name " : "cannot tell the kind of ") + file +
-           (output ? "" : " by its name") + "; name it with " + option + " KIND (" +
-           KindNames(output ? KindUse::kWrite : KindUse::kRead, kinds) + ")";
+    // An extension of a kind the program does not take is not a kind left unsaid.
+    if (const char* title = TitleOfPath(file, kinds)) {
+        return ShownName(file) + " names a " + title + " file, which tgahost does not " +
+               (output ? "write; it writes " + KindNames(KindUse::kWrite, kinds)
+                       : "read; it reads " + KindNames(KindUse::kRead, kinds));
+    }
+    return (output ? "cannot tell what to write by the name " : "cannot tell the kind of ") +
+           ShownName(file) + (output ? "" : " by its name") + "; name it with " + option +
+           " KIND (" + KindNames(output ? KindUse::kWrite : KindUse::kRead, kinds) + ")";
 }
 
 // Whether the job can be done, by the table of kinds alone; the problem in words when not.
@@ -89,7 +96,7 @@ std::string SameFileProblem(const Job& job) {
     if (IsStandardStream(job.in) || IsStandardStream(job.out)) return {};
     sys::FileIdentity in, out;
     if (!sys::IdentityOf(job.in, &in) || !sys::IdentityOf(job.out, &out) || !(in == out)) return {};
-    return job.inName + " and " + job.out + " are the same file";
+    return ShownName(job.inName) + " and " + ShownName(job.out) + " are the same file";
 }
 
 std::string PlanJobs(const ConvertSettings& settings, std::vector<Job>* jobs,
@@ -118,7 +125,8 @@ std::string PlanJobs(const ConvertSettings& settings, std::vector<Job>* jobs,
         jobs->push_back(job);
         return {};
     }
-    if (settings.files.empty()) return "-o " + settings.directory + " needs files to convert";
+    if (settings.files.empty())
+        return "-o " + ShownName(settings.directory) + " needs files to convert";
     if (settings.to == nullptr) {
         return "-o DIR needs --to KIND, the kind to write (" + KindNames(KindUse::kWrite, kinds) +
                ")";
@@ -128,7 +136,7 @@ std::string PlanJobs(const ConvertSettings& settings, std::vector<Job>* jobs,
     }
     const sys::PathKind at = sys::KindAt(settings.directory);
     if (at != sys::PathKind::kNothing && at != sys::PathKind::kDirectory) {
-        return "-o " + settings.directory + " is not a folder";
+        return "-o " + ShownName(settings.directory) + " is not a folder";
     }
     std::string problem = CheckBatchKinds(settings);
     if (!problem.empty()) return problem;
@@ -175,7 +183,8 @@ void PlanFolder(const ConvertSettings& settings, const std::string& folder, std:
     for (const WalkedEntry& entry : WalkFolder(folder, settings.directory)) {
         if (!entry.problem.empty()) {
             leftovers->files.push_back(
-                {entry.path, "cannot read the directory " + entry.path + ": " + entry.problem});
+                {entry.path,
+                 "cannot read the directory " + ShownName(entry.path) + ": " + entry.problem});
             continue;
         }
         Job job;
@@ -234,10 +243,10 @@ std::vector<std::string> SetApartClashes(std::vector<Job>* jobs, bool foldCase, 
         std::string names;
         for (size_t k = 0; k < same.size(); ++k) {
             names += k == 0 ? "" : k + 1 == same.size() ? " and " : ", ";
-            names += (*jobs)[same[k]].inName;
+            names += ShownName((*jobs)[same[k]].inName);
         }
         lines.push_back(names + (same.size() == 2 ? " would both become " : " would all become ") +
-                        (*jobs)[i].out +
+                        ShownName((*jobs)[i].out) +
                         (same.size() == 2 ? "; neither is converted" : "; none is converted"));
     }
     *jobs = std::move(kept);

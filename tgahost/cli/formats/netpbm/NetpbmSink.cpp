@@ -4,6 +4,7 @@
 
 #include "tgahost/cli/formats/CountingSink.h"
 #include "tgahost/cli/formats/netpbm/NetpbmFiles.h"
+#include "tgahost/cli/system/ShownNames.h"
 
 namespace tgahost::cli {
 namespace {
@@ -54,12 +55,12 @@ class NetpbmSink : public CountingSink<ImageSink> {
                                    kind_ == FileKind::kPgm ? '5' : '6', info_.columns, info_.rows);
         }
         headerBytes_ = size_t(length);
-        WriteAt(out_.file(), header, headerBytes_, 0, out_.path());
+        WriteAt(out_.file(), header, headerBytes_, 0, ShownName(out_.path()));
     }
     void Place(int top, int bottom, const uint8_t* rows, size_t rowBytes) override {
         WriteAt(out_.file(), Converted(bottom - top, rows, rowBytes),
                 size_t(bottom - top) * rowBytes_, headerBytes_ + uint64_t(top) * rowBytes_,
-                out_.path());
+                ShownName(out_.path()));
     }
     void Complete() override {}
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tgahost/cli/formats/netpbm/NetpbmFiles.h"
+#include "tgahost/cli/system/ShownNames.h"
 
 namespace tgahost::cli {
 namespace {
@@ -63,7 +64,7 @@ class HeaderReader {
 };
 
 NetpbmHeader ReadNetpbmHeader(FILE* file, const std::string& path) {
-    const std::runtime_error unreadable(path + " is not a binary PGM, PPM or PAM file");
+    const std::runtime_error unreadable(ShownName(path) + " is not a binary PGM, PPM or PAM file");
     HeaderReader reader(file);
     NetpbmHeader header;
     if (reader.Next() != 'P') throw unreadable;
@@ -163,7 +164,8 @@ class NetpbmSource : public ImageSource {
         const int64_t size = sys::SizeOf(file_.file());
         std::unique_ptr<FILE, int (*)(FILE*)> stream{sys::StreamOn(file_.file(), "rb"),
                                                      std::fclose};
-        if (size < 0 || stream == nullptr) throw std::runtime_error("cannot read " + path);
+        if (size < 0 || stream == nullptr)
+            throw std::runtime_error("cannot read " + ShownName(path));
         const NetpbmHeader header = ReadNetpbmHeader(stream.get(), path);
         CheckPictureSize(path, header.width, header.height);
         const int depth = int(header.depth);
@@ -173,7 +175,7 @@ class NetpbmSource : public ImageSource {
         rowBytes_ = size_t(header.width) * size_t(depth) * size_t(sampleBytes);
         if (dataOffset_ > uint64_t(size) ||
             uint64_t(header.height) * rowBytes_ > uint64_t(size) - dataOffset_) {
-            throw std::runtime_error(path + " ends before its pixels are complete");
+            throw std::runtime_error(ShownName(path) + " ends before its pixels are complete");
         }
         info.rows = int16_t(header.height);
         info.columns = int16_t(header.width);
@@ -207,7 +209,7 @@ class NetpbmSource : public ImageSource {
     // hand; null after Fail.
     const uint8_t* FileRow(int row) {
         if (row < 0 || row >= info.rows) {
-            Fail("row " + std::to_string(row) + " of " + path_ + " was asked for");
+            Fail("row " + std::to_string(row) + " of " + ShownName(path_) + " was asked for");
             return nullptr;
         }
         if (blockTop_ < 0 || row < blockTop_ || row >= blockTop_ + blockRows_) {
@@ -216,7 +218,7 @@ class NetpbmSource : public ImageSource {
             try {
                 blockTop_ = -1;
                 ReadAt(file_.file(), block_.data(), size_t(count) * rowBytes_,
-                       dataOffset_ + uint64_t(top) * rowBytes_, path_);
+                       dataOffset_ + uint64_t(top) * rowBytes_, ShownName(path_));
             } catch (const std::exception& error) {
                 Fail(error.what());
                 return nullptr;

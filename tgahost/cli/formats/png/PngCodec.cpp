@@ -70,42 +70,44 @@ void PngEncoder::SetThreads(int threads) {
     state_->threads = std::max(0, threads);
 }
 
-bool PngEncoder::Begin(FILE* file, int width, int height, int channels, const uint8_t* palette,
-                       const std::vector<uint8_t>& profile) {
+bool PngEncoder::Begin(FILE* file, int width, int height, int channels,
+                       const std::vector<uint8_t>& palette, const std::vector<uint8_t>& profile) {
     if (state_->info == nullptr) return false;
     png_init_io(state_->png, file);
     return WriteHeader(width, height, channels, palette, profile);
 }
 
-bool PngEncoder::Begin(PngWrite write, int width, int height, int channels, const uint8_t* palette,
-                       const std::vector<uint8_t>& profile) {
+bool PngEncoder::Begin(PngWrite write, int width, int height, int channels,
+                       const std::vector<uint8_t>& palette, const std::vector<uint8_t>& profile) {
     if (state_->info == nullptr) return false;
     state_->write = std::move(write);
     png_set_write_fn(state_->png, state_, OnWrite, OnFlush);
     return WriteHeader(width, height, channels, palette, profile);
 }
 
-bool PngEncoder::WriteHeader(int width, int height, int channels, const uint8_t* palette,
+bool PngEncoder::WriteHeader(int width, int height, int channels,
+                             const std::vector<uint8_t>& palette,
                              const std::vector<uint8_t>& profile) {
     png_structp png = state_->png;
     png_infop info = state_->info;
     if (setjmp(png_jmpbuf(png))) return false;
     // A profile that libpng finds wrong costs the profile, not the picture.
     png_set_benign_errors(png, 1);
-    int colorType = channels == 4   ? PNG_COLOR_TYPE_RGB_ALPHA
-                    : channels == 3 ? PNG_COLOR_TYPE_RGB
-                    : palette       ? PNG_COLOR_TYPE_PALETTE
-                                    : PNG_COLOR_TYPE_GRAY;
+    int colorType = channels == 4      ? PNG_COLOR_TYPE_RGB_ALPHA
+                    : channels == 3    ? PNG_COLOR_TYPE_RGB
+                    : !palette.empty() ? PNG_COLOR_TYPE_PALETTE
+                                       : PNG_COLOR_TYPE_GRAY;
     png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, colorType,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    if (palette != nullptr) {
+    if (!palette.empty()) {
+        const int entries = std::min(int(palette.size() / 3), kPaletteEntries);
         png_color colors[kPaletteEntries];
-        for (int i = 0; i < kPaletteEntries; ++i) {
+        for (int i = 0; i < entries; ++i) {
             colors[i].red = palette[3 * i];
             colors[i].green = palette[3 * i + 1];
             colors[i].blue = palette[3 * i + 2];
         }
-        png_set_PLTE(png, info, colors, kPaletteEntries);
+        png_set_PLTE(png, info, colors, entries);
     }
     if (!profile.empty()) {
         png_set_iCCP(png, info, "ICC profile", PNG_COMPRESSION_TYPE_BASE, profile.data(),

@@ -22,13 +22,14 @@ class PngEncoder {
     PngEncoder(const PngEncoder&) = delete;
     PngEncoder& operator=(const PngEncoder&) = delete;
 
-    // channels 1 (grey, or palette values when `palette` holds 256 red-green-blue triples),
-    // 3 or 4; `profile` goes into an iCCP chunk when libpng accepts it, else into warnings().
-    bool Begin(FILE* file, int width, int height, int channels, const uint8_t* palette,
+    // channels 1 (grey, or indexes into `palette`, its red-green-blue triples, 1 to 256 of
+    // them, as many as its size says), 3 or 4; `profile` goes into an iCCP chunk when libpng
+    // accepts it, else into warnings().
+    bool Begin(FILE* file, int width, int height, int channels, const std::vector<uint8_t>& palette,
                const std::vector<uint8_t>& profile);
     // The same, the bytes given to `write` rather than to a C stream.
-    bool Begin(PngWrite write, int width, int height, int channels, const uint8_t* palette,
-               const std::vector<uint8_t>& profile);
+    bool Begin(PngWrite write, int width, int height, int channels,
+               const std::vector<uint8_t>& palette, const std::vector<uint8_t>& profile);
     // The threads that deflate the image data in pieces (PngDeflate.h), when set before Begin:
     // 1 for none beside the caller's; by default, and for 0, one a core. The file's bytes are
     // the same whatever the number.
@@ -41,7 +42,7 @@ class PngEncoder {
     const std::vector<std::string>& warnings() const;
 
   private:
-    bool WriteHeader(int width, int height, int channels, const uint8_t* palette,
+    bool WriteHeader(int width, int height, int channels, const std::vector<uint8_t>& palette,
                      const std::vector<uint8_t>& profile);
     bool StartImageData(int width, int height, int channels);
 

@@ -1,10 +1,12 @@
 // A read written out as a PNG file.
+#include <algorithm>
 #include <stdexcept>
 #include <vector>
 
 #include "tgahost/cli/formats/CountingSink.h"
 #include "tgahost/cli/formats/png/PngCodec.h"
 #include "tgahost/cli/formats/png/PngFiles.h"
+#include "tgahost/cli/formats/tga/TgaFacts.h"
 #include "tgahost/cli/system/Interrupt.h"
 
 namespace tgahost::cli {
@@ -17,10 +19,15 @@ constexpr size_t kWriteBlock = 1 << 16;
 // PNG takes its rows top to bottom. A read that delivers them in that order is encoded as it
 // comes; one that starts anywhere else (a file stored bottom up) is spooled in place and
 // encoded from the spool once it is complete.
+//
+// A colour-mapped picture keeps the file's indexes and its palette in the file's order, as many
+// entries as its colour map gives, or more where a pixel names an index past them: the palette
+// comes before the pixels in a PNG, so a picture whose colour map does not reach index 255 is
+// spooled whole, to find the highest index named, before anything is encoded.
 class PngSink : public CountingSink<ImageSink> {
   public:
     PngSink(OutputFile& out, ProgressBar& progress, const SinkSettings& settings)
-        : out_(out), progress_(progress) {
+        : out_(out), progress_(progress), paletteEntries_(settings.mapEnd) {
         UseEncoderThreads(encoder_, settings.encoderThreads);
     }
 
@@ -28,22 +35,16 @@ class PngSink : public CountingSink<ImageSink> {
     int ChannelsFor(const ReadInfo& info) override { return info.channels; }
     void Begin() override {
         pending_.reserve(kWriteBlock);
-        std::vector<uint8_t> palette;
-        if (info_.colorMode == kColorModeIndexed) {
-            for (int v = 0; v < 256; ++v) {
-                palette.insert(palette.end(), {info_.red[v], info_.green[v], info_.blue[v]});
-            }
+        indexed_ = info_.colorMode == kColorModeIndexed;
+        if (indexed_ && paletteEntries_ < kTgaColorMapIndexes) {
+            spool_ = std::make_unique<SpoolFile>(out_.workDirectory(), rowBytes_);
+            return;
         }
-        const PngWrite write = [this](const uint8_t* bytes, size_t size) {
-            return Put(bytes, size);
-        };
-        if (!encoder_.Begin(write, info_.columns, info_.rows, channels_,
-                            palette.empty() ? nullptr : palette.data(), info_.profile)) {
-            Fail(EncoderFailure());
-        }
+        StartEncoder();
     }
     void Place(int top, int bottom, const uint8_t* rows, size_t rowBytes) override {
         const uint8_t* converted = Converted(bottom - top, rows, rowBytes);
+        if (indexed_) converted = FileIndexes(converted, size_t(bottom - top) * rowBytes_);
         if (spool_ == nullptr && top == nextRow_) {
             for (int r = 0; r < bottom - top; ++r)
                 EncodeRow(converted + size_t(r) * rowBytes_);
@@ -55,6 +56,11 @@ class PngSink : public CountingSink<ImageSink> {
         spool_->Put(top, bottom - top, converted);
     }
     void Complete() override {
+        if (!started_) {
+            paletteEntries_ = std::max(paletteEntries_, highestIndex_ + 1);
+            StartEncoder();
+            if (failed()) throw std::runtime_error(failure());
+        }
         if (spool_ != nullptr) {
             progress_.SetLabel("encoding");
             std::vector<uint8_t> row(rowBytes_);
@@ -72,6 +78,31 @@ class PngSink : public CountingSink<ImageSink> {
     }
 
   private:
+    void StartEncoder() {
+        started_ = true;
+        std::vector<uint8_t> palette;
+        for (int k = 0; indexed_ && k < paletteEntries_; ++k) {
+            const uint8_t at = FileIndexOf(uint8_t(k));
+            palette.insert(palette.end(), {info_.red[at], info_.green[at], info_.blue[at]});
+        }
+        const PngWrite write = [this](const uint8_t* bytes, size_t size) {
+            return Put(bytes, size);
+        };
+        if (!encoder_.Begin(write, info_.columns, info_.rows, channels_, palette, info_.profile)) {
+            Fail(EncoderFailure());
+        }
+    }
+
+    // The values that the read delivered, as the file's indexes; the highest is kept.
+    const uint8_t* FileIndexes(const uint8_t* values, size_t size) {
+        indexes_.resize(size);
+        for (size_t i = 0; i < size; ++i) {
+            indexes_[i] = FileIndexOf(values[i]);
+            highestIndex_ = std::max(highestIndex_, int(indexes_[i]));
+        }
+        return indexes_.data();
+    }
+
     // The threads that the encoder may use: the one place where the setting reaches it.
     static void UseEncoderThreads(PngEncoder& encoder, int threads) { encoder.SetThreads(threads); }
 
@@ -120,6 +151,11 @@ class PngSink : public CountingSink<ImageSink> {
     std::string writeFailure_;
     std::unique_ptr<SpoolFile> spool_;
     int nextRow_ = 0;
+    bool started_ = false;  // the encoder has begun the file
+    bool indexed_ = false;
+    int paletteEntries_;
+    int highestIndex_ = 0;
+    std::vector<uint8_t> indexes_;
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "tgahost/cli/formats/png/PngCodec.h"
 #include "tgahost/cli/formats/png/PngFiles.h"
 #include "tgahost/cli/system/Interrupt.h"
+#include "tgahost/cli/system/ShownNames.h"
 #include "tgahost/cli/system/System.h"
 
 namespace tgahost::cli {
@@ -19,10 +20,11 @@ class PngSource : public ImageSource {
         : path_(path) {
         file_.reset(sys::OpenStream(path, "rb"));
         if (file_ == nullptr) {
-            throw std::runtime_error("cannot open " + path + ": " + std::strerror(errno));
+            throw std::runtime_error("cannot open " + ShownName(path) + ": " +
+                                     std::strerror(errno));
         }
         if (!decoder_.Begin(file_.get()))
-            throw std::runtime_error("cannot decode " + path + ": " + decoder_.error());
+            throw std::runtime_error("cannot decode " + ShownName(path) + ": " + decoder_.error());
         CheckPictureSize(path, decoder_.width(), decoder_.height());
         info.rows = int16_t(decoder_.height());
         info.columns = int16_t(decoder_.width());
@@ -40,9 +42,9 @@ class PngSource : public ImageSource {
             return;
         }
         if (row != nextRow_) {
-            Fail("the rows of " + path_ + " were asked for out of order");
+            Fail("the rows of " + ShownName(path_) + " were asked for out of order");
         } else if (!decoder_.Row(pixels)) {
-            Fail("cannot decode " + path_ + ": " + decoder_.error());
+            Fail("cannot decode " + ShownName(path_) + ": " + decoder_.error());
         }
         ++nextRow_;
     }
@@ -61,7 +63,8 @@ class PngSource : public ImageSource {
                 if (Interrupted()) throw Cancelled{};
                 if (pass > 0) spool_->Get(y, row.data());
                 if (!decoder_.Row(row.data()))
-                    throw std::runtime_error("cannot decode " + path_ + ": " + decoder_.error());
+                    throw std::runtime_error("cannot decode " + ShownName(path_) + ": " +
+                                             decoder_.error());
                 spool_->Put(y, 1, row.data());
                 progress.Show(int64_t(pass) * info.rows + y + 1, int64_t(passes) * info.rows);
             }

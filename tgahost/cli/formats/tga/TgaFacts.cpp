@@ -1,5 +1,7 @@
 #include "tgahost/cli/formats/tga/TgaFacts.h"
 
+#include <algorithm>
+
 namespace tgahost::cli {
 
 std::vector<uint8_t> ReadUpTo(sys::File file, size_t size, uint64_t offset) {
@@ -25,9 +27,17 @@ TgaSourceFacts LookAtTga(sys::File file) {
     std::optional<TgaHeader> header = ReadTgaHeader(file);
     if (!header) return facts;
     facts.rle = header->rle();
-    const bool mapped = header->kind() == 1;
+    const bool mapped = header->kind() == kTgaKindColorMapped;
     facts.mapAlpha = mapped && (header->mapEntryBits == 32 ||
                                 (header->mapEntryBits == 16 && header->alphaBits() > 0));
+    facts.pixelAlpha =
+        header->kind() == kTgaKindTrueColor && header->pixelDepth == 16 && header->alphaBits() > 0;
+    // The reader takes the entries for indexes up to 255 and passes over the rest.
+    if (mapped && header->colorMapFirst < kTgaColorMapIndexes) {
+        facts.mapFirst = header->colorMapFirst;
+        facts.mapEnd = std::min(int(header->colorMapFirst) + int(header->colorMapLength),
+                                int(kTgaColorMapIndexes));
+    }
     return facts;
 }
 
