@@ -54,8 +54,7 @@ extern "C" __declspec(allocate(".tls$ZZZ")) char tga_tls_end = 0;
 
 extern "C" __declspec(allocate(".CRT$XDA")) const Initializer tga_thread_initializers_begin =
     nullptr;
-extern "C" __declspec(allocate(".CRT$XDZ")) const Initializer tga_thread_initializers_end =
-    nullptr;
+extern "C" __declspec(allocate(".CRT$XDZ")) const Initializer tga_thread_initializers_end = nullptr;
 
 // Nothing refers to the callback's entry: the linker is told to keep it.
 #pragma comment(linker, "/include:tga_tls_callback")
@@ -118,7 +117,8 @@ void NTAPI ThreadCallback(PVOID, DWORD reason, PVOID) {
     }
     // Newest first; a destructor that registers another is followed by it.
     ThreadExits& exits = threadExits;
-    while (exits.count > 0) exits.functions[--exits.count]();
+    while (exits.count > 0)
+        exits.functions[--exits.count]();
     free(exits.functions);
     exits = ThreadExits{};
 }

@@ -12,8 +12,7 @@
 
 extern "C" __type_info_node __tga_type_info_names = {};
 
-extern "C" __declspec(dllimport) void __cdecl __std_type_info_destroy_list(
-    __type_info_node* names);
+extern "C" __declspec(dllimport) void __cdecl __std_type_info_destroy_list(__type_info_node* names);
 
 type_info::~type_info() noexcept {}
 
@@ -28,8 +27,9 @@ void* DeleteTypeInfo(type_info* self, unsigned int flags) {
 
 }  // namespace
 
-extern "C" void* (*const tga_type_info_table[1])(type_info*, unsigned int) __asm__(
-    "??_7type_info@@6B@") = {&DeleteTypeInfo};
+extern "C" void* (*const tga_type_info_table[1])(type_info*,
+                                                 unsigned int)__asm__("??_7type_info@@6B@") = {
+    &DeleteTypeInfo};
 
 namespace tga::crt {
 
