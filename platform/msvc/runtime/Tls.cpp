@@ -44,9 +44,10 @@ const Entry* Bound(const Entry& marker) {
     return bound;
 }
 
-void NTAPI ThreadCallback(PVOID, DWORD reason, PVOID);
-
 }  // namespace
+
+// The callback, under the name by which the compiler's code asks the linker to keep it.
+extern "C" void NTAPI __dyn_tls_init(PVOID, DWORD reason, PVOID);
 
 extern "C" ULONG _tls_index = 0;
 extern "C" __declspec(allocate(".tls")) char tga_tls_begin = 0;
@@ -61,7 +62,7 @@ extern "C" __declspec(allocate(".CRT$XDZ")) const Initializer tga_thread_initial
 extern "C" __declspec(allocate(".CRT$XLA")) const PIMAGE_TLS_CALLBACK tga_tls_callbacks_begin =
     nullptr;
 extern "C" __declspec(allocate(".CRT$XLC")) const PIMAGE_TLS_CALLBACK tga_tls_callback =
-    &ThreadCallback;
+    &__dyn_tls_init;
 extern "C" __declspec(allocate(".CRT$XLZ")) const PIMAGE_TLS_CALLBACK tga_tls_callbacks_end =
     nullptr;
 
@@ -110,7 +111,9 @@ void RunThreadInitializers() {
     }
 }
 
-void NTAPI ThreadCallback(PVOID, DWORD reason, PVOID) {
+}  // namespace
+
+extern "C" void NTAPI __dyn_tls_init(PVOID, DWORD reason, PVOID) {
     if (reason == DLL_PROCESS_ATTACH || reason == DLL_THREAD_ATTACH) {
         RunThreadInitializers();
         return;
@@ -122,5 +125,3 @@ void NTAPI ThreadCallback(PVOID, DWORD reason, PVOID) {
     free(exits.functions);
     exits = ThreadExits{};
 }
-
-}  // namespace
