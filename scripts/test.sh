@@ -269,6 +269,105 @@ PY
         "from a directory of that name"
 }
 
+# A user's own files whose names begin as the program's working files do, made in $1: old,
+# read-only, a link, a folder.
+make_their_files() {
+    mkdir -p "$1/.tgahost-folder"
+    echo '{"theme": "dark"}' >"$1/.tgahost-settings.json"
+    echo old >"$1/.tgahost-old"
+    echo ro >"$1/.tgahost-readonly"
+    touch -d '3 days ago' "$1/.tgahost-old" "$1/.tgahost-readonly"
+    chmod 444 "$1/.tgahost-readonly"
+    echo in >"$1/.tgahost-folder/inside"
+    ln -s .tgahost-old "$1/.tgahost-link"
+}
+
+# Those files in $1 with what each holds and its mode, time and link: one line each.
+their_files() {
+    (cd "$1" && find . -path './.tgahost-*' -printf '%p %m %TY-%Tm-%Td %l ' -exec sh -c \
+        '[ -f "$1" ] && [ ! -L "$1" ] && cksum <"$1" || echo' _ {} \; | sort)
+}
+
+# Waits until the program holds a working file in $1 (a name of the prefix that is not the
+# user's), for at most 60 s.
+wait_for_working_file() {
+    local tries names
+    for tries in $(seq 1200); do
+        names=$(ls -A "$1" 2>/dev/null || true)
+        grep '^\.tgahost-' <<<"$names" |
+            grep -qvxE '\.tgahost-(folder|settings\.json|old|readonly|link)' && return 0
+        sleep 0.05
+    done
+    return 1
+}
+
+# tgahost.exe under Wine beside a user's files of the working files' prefix: a conversion, a
+# batch stopped by three Ctrl-Cs (SIGINT, which Wine gives the program as Ctrl-C) and a batch
+# killed by SIGKILL leave each of them as it was, and nothing else but finished outputs. The
+# stopped batch ends as one Ctrl-C ends it: exit code 130 and the one line of what it kept.
+check_working_files() {
+    local work wine exe before problems=() pid code said left
+    local summary='^tgahost convert: cancelled: [0-9]+ files? finished and kept, the unfinished one removed(, [0-9]+ not begun)?$'
+    wine="$PWD/cmake/toolchains/wine-run.sh"
+    exe="$PWD/build/windows/bin/tgahost.exe"
+    work=$(mktemp -d)
+    /usr/bin/python3 - "$work/noise.ppm" <<'PY'
+import random, sys
+side = 2000
+noise = random.Random(7).randbytes(side * side * 3)
+open(sys.argv[1], "wb").write(b"P6\n%d %d\n255\n" % (side, side) + noise)
+PY
+    build/default/bin/tgahost convert -q "$work/noise.ppm" "$work/in1.tga"
+    for i in 2 3 4 5 6 7 8; do cp "$work/in1.tga" "$work/in$i.tga"; done
+    for run in conversion stopped killed; do
+        rm -rf "$work/out"
+        mkdir "$work/out"
+        make_their_files "$work/out"
+        before=$(their_files "$work/out")
+        code=0
+        case $run in
+        conversion)
+            "$wine" "$exe" convert -q "$work/in1.tga" "$work/out/one.png" || code=$?
+            [ "$code" = 0 ] || problems+=("the conversion failed: $code")
+            ;;
+        *)
+            "$wine" "$exe" convert -j 1 --to png -o "$work/out" "$work"/in*.tga \
+                2>"$work/said" &
+            pid=$!
+            wait_for_working_file "$work/out" || problems+=("$run: no working file was seen")
+            if [ $run = stopped ]; then
+                kill -INT $pid
+                kill -INT $pid
+                kill -INT $pid
+            else
+                kill -KILL $pid
+            fi
+            { wait $pid || code=$?; } 2>/dev/null
+            said=$(tr -d '\r' <"$work/said")
+            if [ $run = stopped ] && { [ "$code" != 130 ] || ! [[ $said =~ $summary ]]; }; then
+                problems+=("three Ctrl-Cs: exit code $code, said: $said")
+            fi
+            ;;
+        esac
+        # Wine's server closes a killed program's files a moment after it ends.
+        sleep 0.5
+        [ "$(their_files "$work/out")" = "$before" ] ||
+            problems+=("$run: the user's files changed: $(their_files "$work/out")")
+        left=$(ls -A "$work/out" | grep -v '^\.tgahost-\(folder\|settings\.json\|old\|readonly\|link\)$' |
+            grep -v '^in[0-9]\.png$\|^one\.png$' || true)
+        [ -z "$left" ] || problems+=("$run left: $left")
+    done
+    chmod -R u+w "$work"
+    rm -rf "$work"
+    if [ ${#problems[@]} -gt 0 ]; then
+        printf "tgahost.exe beside a user's .tgahost- files: %s\n" "${problems[@]}"
+        return 1
+    fi
+    echo "tgahost.exe beside a user's .tgahost- files (old, read-only, a link, a folder): all" \
+        "kept through a conversion, a batch stopped by three Ctrl-Cs and a killed one, and" \
+        "nothing left but finished outputs"
+}
+
 bash scripts/setup.sh
 for preset in default sanitize; do
     echo "== $preset build"
@@ -300,4 +399,5 @@ compare_programs
 compare_corpus
 check_console_progress
 check_wide_names
+check_working_files
 echo "== windows part took $(($(date +%s) - started)) s"

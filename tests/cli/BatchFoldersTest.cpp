@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <random>
 #include <regex>
@@ -38,7 +39,9 @@ std::vector<std::string> FilesBelow(const std::string& folder) {
     std::error_code error;
     for (fs::recursive_directory_iterator entry(folder, error), end; !error && entry != end;
          entry.increment(error)) {
-        if (!entry->is_directory()) names.push_back(fs::relative(entry->path(), folder).string());
+        // A link is named as itself, not as where it leads.
+        if (!entry->is_directory())
+            names.push_back(entry->path().lexically_relative(folder).string());
     }
     std::sort(names.begin(), names.end());
     return names;
@@ -296,8 +299,10 @@ TEST(ConvertQuiet, NoWarningsAndNoBarButErrors) {
 }
 
 // A batch stopped in its third file, with one file at a time: the two before it are kept, the
-// third removed, and the words say so. The third is fed through a named pipe that the test
-// holds open, so that the program is surely in it when the signal comes.
+// third removed, and the words say so, however many times the signal comes. The third is fed
+// through a named pipe that the test holds open, so that the program is surely in it when the
+// signal comes. A user's own files in the output folder whose names begin as the program's
+// working files do (old, read-only, a link, a folder) stay, the batch stopped or killed.
 TEST(ConvertStopped, SaysWhatWasKeptAndWhatRemoved) {
     TempDir fixtures;
     Bytes ppm = tgatest::Text("P6\n256 256\n255\n");
@@ -313,25 +318,43 @@ TEST(ConvertStopped, SaysWhatWasKeptAndWhatRemoved) {
         0);
     const Bytes png = fixtures.Read("noise.png");
     ASSERT_GT(png.size(), 150000u) << "noise does not compress";
+    const char* const kCancelled =
+        "tgahost convert: cancelled: 2 files finished and kept, the unfinished one removed\n";
     struct Case {
+        const char* why;
         int signal;
-        int exitCode;
+        int times;
+        int exitCode;  // -1: killed
         const char* said;
     };
     const Case cases[] = {
-        {SIGINT, 130,
-         "tgahost convert: cancelled: 2 files finished and kept, the unfinished one removed\n"},
-        {SIGTERM, 143,
+        {"Ctrl-C", SIGINT, 1, 130, kCancelled},
+        {"Ctrl-C three times: as once", SIGINT, 3, 130, kCancelled},
+        {"SIGTERM", SIGTERM, 1, 143,
          "tgahost convert: terminated: 2 files finished and kept, the unfinished one removed\n"},
+        {"SIGTERM, then Ctrl-C: as the first", SIGTERM, 2, 143,
+         "tgahost convert: terminated: 2 files finished and kept, the unfinished one removed\n"},
+        {"killed", SIGKILL, 1, -1, ""},
     };
+    const std::vector<std::string> theirs = {".tgahost-folder/inside", ".tgahost-link",
+                                             ".tgahost-old", ".tgahost-readonly"};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.said);
+        SCOPED_TRACE(c.why);
         TempDir dir;
         ASSERT_TRUE(
             dir.Write("a.ppm", tgatest::Concat(tgatest::Text("P6\n1 1\n255\n"), {1, 2, 3})));
         ASSERT_TRUE(
             dir.Write("b.ppm", tgatest::Concat(tgatest::Text("P6\n1 1\n255\n"), {4, 5, 6})));
         ASSERT_TRUE(dir.MakeFifo("c.png"));
+        ASSERT_TRUE(WriteIn(dir, "out/.tgahost-old", tgatest::Text("old")));
+        ASSERT_TRUE(WriteIn(dir, "out/.tgahost-readonly", tgatest::Text("ro")));
+        ASSERT_TRUE(WriteIn(dir, "out/.tgahost-folder/inside", tgatest::Text("in")));
+        fs::create_symlink(".tgahost-old", dir.Path("out/.tgahost-link"));
+        const auto twoDaysAgo = fs::file_time_type::clock::now() - std::chrono::hours(48);
+        fs::last_write_time(dir.Path("out/.tgahost-old"), twoDaysAgo);
+        fs::last_write_time(dir.Path("out/.tgahost-readonly"), twoDaysAgo);
+        fs::permissions(dir.Path("out/.tgahost-readonly"), fs::perms::all,
+                        fs::perm_options::remove);
         tgatest::Outcome outcome =
             RunTgahost({"convert", "-j", "1", "--to", "tga", "-o", dir.Path("out"),
                         dir.Path("a.ppm"), dir.Path("b.ppm"), dir.Path("c.png")},
@@ -343,12 +366,19 @@ TEST(ConvertStopped, SaysWhatWasKeptAndWhatRemoved) {
                            signal(SIGPIPE, SIG_IGN);
                            EXPECT_EQ(write(fd, png.data(), fed), ssize_t(fed));
                            kill(child, c.signal);
+                           // The later signals come while the first one's work is ending.
+                           for (int time = 1; time < c.times; ++time)
+                               kill(child, SIGINT);
                            close(fd);
                        });
         EXPECT_EQ(outcome.exitCode, c.exitCode) << outcome.err;
         EXPECT_EQ(outcome.err, c.said);
-        EXPECT_EQ(FilesBelow(dir.Path("out")), (std::vector<std::string>{"a.tga", "b.tga"}))
-            << "the finished kept, nothing of the unfinished";
+        std::vector<std::string> kept = theirs;
+        kept.insert(kept.begin(), {"a.tga", "b.tga"});
+        std::sort(kept.begin(), kept.end());
+        EXPECT_EQ(FilesBelow(dir.Path("out")), kept)
+            << "the finished and the user's files kept, nothing of the unfinished";
+        EXPECT_EQ(dir.Read("out/.tgahost-readonly"), tgatest::Text("ro"));
     }
 }
 

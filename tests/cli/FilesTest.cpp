@@ -3,6 +3,7 @@
 // a working name that fits beside any valid name; the spool leaves nothing behind.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
@@ -12,8 +13,9 @@
 #include "tests/support/TempFile.h"
 #include "tgahost/cli/system/Files.h"
 
-#if !defined(_WIN32)
-#include <sys/file.h>
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -218,46 +220,92 @@ TEST(OutputFile, AReplacedFileKeepsItsOwnerWhereTheSystemLets) {
     EXPECT_EQ(status.st_gid, 65534u);
 }
 
-TEST(WorkingFiles, OnlyStaleOnesOfThisProgramThatNoOneHoldsAreRemoved) {
-    TempDir dir;
-    const timeval twoDaysAgo[2] = {{time(nullptr) - 2 * 86400, 0}, {time(nullptr) - 2 * 86400, 0}};
-    struct Case {
+#endif
+
+// A user's own files whose names begin as the program's working files do, beside the output:
+// whatever their age, mode or kind, the program removes none of them, whether its output is put
+// in place, dropped unfinished, or skipped by -n.
+TEST(WorkingFiles, AUsersFilesOfTheSamePrefixAreNeverRemoved) {
+    namespace fs = std::filesystem;
+    struct Ending {
         const char* why;
-        const char* name;
-        bool old;
-        bool held;
-        bool stays;
+        bool commit;
+        bool replace;
     };
-    const Case cases[] = {
-        {"left by a program ended by force two days ago", ".tgahost-stale1", true, false, false},
-        {"young: a program may be about to use it", ".tgahost-young1", false, false, true},
-        {"held by a program at work on it", ".tgahost-held01", true, true, true},
-        {"not this program's", ".other-stale", true, false, true},
+    const Ending endings[] = {
+        {"the output put in place", true, true},
+        {"the output dropped unfinished, as on a failure or Ctrl-C", false, true},
+        {"-n with a file at the output", true, false},
     };
-    std::vector<int> holds;
-    for (const Case& c : cases) {
-        ASSERT_TRUE(dir.Write(c.name, Text("x")));
-        if (c.old) {
-            ASSERT_EQ(utimes(dir.Path(c.name).c_str(), twoDaysAgo), 0);
-        }
-        if (c.held) {
-            int fd = open(dir.Path(c.name).c_str(), O_RDONLY);
-            ASSERT_EQ(flock(fd, LOCK_EX), 0);
-            holds.push_back(fd);
+    for (const WorkingFileMode& mode : kModes) {
+        SCOPED_TRACE(mode.why);
+        SimulatedNoNamelessFiles simulated(mode.named);
+        for (const Ending& ending : endings) {
+            SCOPED_TRACE(ending.why);
+            TempDir dir;
+            ASSERT_TRUE(dir.Write(".tgahost-settings.json", Text("{}")));
+            ASSERT_TRUE(dir.Write(".tgahost-old", Text("old")));
+            ASSERT_TRUE(dir.Write(".tgahost-readonly", Text("ro")));
+            ASSERT_TRUE(dir.Write("out.pam", Text("theirs")));
+            fs::create_directory(dir.Path(".tgahost-folder"));
+            ASSERT_TRUE(dir.Write(".tgahost-folder/inside", Text("in")));
+            const auto twoDaysAgo = fs::file_time_type::clock::now() - std::chrono::hours(48);
+            for (const char* name : {".tgahost-old", ".tgahost-readonly"}) {
+                fs::last_write_time(dir.Path(name), twoDaysAgo);
+            }
+            fs::permissions(dir.Path(".tgahost-readonly"), fs::perms::owner_write,
+                            fs::perm_options::remove);
+#if !defined(_WIN32)
+            fs::create_symlink(".tgahost-old", dir.Path(".tgahost-link"));
+            fs::create_symlink("nowhere", dir.Path(".tgahost-dangling"));
+            const timeval old[2] = {{time(nullptr) - 2 * 86400, 0}, {time(nullptr) - 2 * 86400, 0}};
+            lutimes(dir.Path(".tgahost-dangling").c_str(), old);
+#endif
+            const std::vector<std::string> before = dir.Names();
+            {
+                OutputFile out(dir.Path("out.pam"), ending.replace);
+                WriteAt(out.file(), "new", 3, 0, out.path());
+                if (ending.commit) {
+                    EXPECT_EQ(out.Commit(), ending.replace);
+                }
+            }
+            EXPECT_EQ(dir.Names(), before) << "no name more or less";
+            EXPECT_EQ(dir.Read(".tgahost-settings.json"), Text("{}"));
+            EXPECT_EQ(dir.Read(".tgahost-readonly"), Text("ro"));
+            EXPECT_EQ(dir.Read(".tgahost-folder/inside"), Text("in"));
+            EXPECT_EQ(dir.Read("out.pam"),
+                      Text(ending.commit && ending.replace ? "new" : "theirs"));
+            fs::permissions(dir.Path(".tgahost-readonly"), fs::perms::owner_write,
+                            fs::perm_options::add);
         }
     }
+}
+
+#if defined(_WIN32)
+// A file at the output that another program holds open, not sharing its deletion, cannot be
+// replaced: said so, the file kept, and the working file gone.
+TEST(OutputFile, AFileThatCannotBeRemovedIsNotReplacedAndSaysSo) {
+    TempDir dir;
+    ASSERT_TRUE(dir.Write("out.pam", Text("theirs")));
+    const std::string path = dir.Path("out.pam");
+    const std::wstring wide(path.begin(), path.end());
+    HANDLE held = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    std::string message;
     {
-        OutputFile out(dir.Path("out.pam"));
+        OutputFile out(path);
         WriteAt(out.file(), "new", 3, 0, out.path());
-        out.Commit();
+        try {
+            out.Commit();
+        } catch (const std::runtime_error& error) {
+            message = error.what();
+        }
     }
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.why);
-        EXPECT_EQ(dir.Exists(c.name), c.stays);
-    }
-    EXPECT_TRUE(dir.Exists("out.pam"));
-    for (int fd : holds)
-        close(fd);
+    CloseHandle(held);
+    EXPECT_EQ(message.rfind("cannot replace " + path + ": ", 0), 0u) << message;
+    EXPECT_EQ(dir.Read("out.pam"), Text("theirs"));
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.pam"}) << "no working file left";
 }
 #endif
 

@@ -51,6 +51,8 @@ TEST(FullDisk, TheOutputIsNamedWithTheSystemsReason) {
     };
     const Case cases[] = {
         {"a PAM file, written in place", "a.tga", "a.pam", "/a.pam: " + std::string(kNoSpace)},
+        {"a PNG file, its encoder's bytes written as every output's are", "a.tga", "a.png",
+         "/a.png: " + kNoSpace},
         {"the spool of a TGA re-save, beside the output", "a.tga", "b.tga", ": " + kNoSpace},
     };
     for (const Case& c : cases) {

@@ -221,6 +221,87 @@ TEST(ConvertOverwrite, AReadOnlyOutputIsRefusedUnlessForced) {
     }
 }
 
+// -n writes no file that was not asked for by its own name: a dangling link at the output is
+// refused, as cp -n refuses it, and nothing is made where it points.
+TEST(ConvertOverwrite, NoClobberDoesNotWriteThroughADanglingLink) {
+    TempDir dir;
+    ASSERT_TRUE(dir.Write("in.tga", kTga));
+    ASSERT_EQ(symlink(dir.Path("elsewhere.pam").c_str(), dir.Path("link.pam").c_str()), 0);
+    const tgatest::Outcome outcome =
+        RunTgahost({"convert", "--no-progress", "-n", dir.Path("in.tga"), dir.Path("link.pam")});
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_NE(outcome.err.find("not writing through the dangling link " + dir.Path("link.pam")),
+              std::string::npos)
+        << outcome.err;
+    EXPECT_FALSE(dir.Exists("elsewhere.pam"));
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"in.tga", "link.pam"}));
+}
+
+// A file that the user may write, in a folder where the user may make no file, cannot be
+// replaced by a new one: refused, saying why, unless --force, which writes over it in place as
+// cp does, warning first that a failure now leaves it broken. A file that the folder does not
+// let the user remove (another's, in a folder with the sticky bit) cannot be replaced either,
+// and is said so.
+TEST(ConvertOverwrite, AnOutputThatCannotBeReplacedSaysWhyAndForceWritesOverIt) {
+    std::string why;
+    if (!CanRunAsNobody(&why)) GTEST_SKIP() << why;
+    struct Case {
+        const char* why;
+        mode_t folderMode;
+        uid_t fileOwner;
+        const char* option;  // or null
+        int exitCode;
+        const char* said;  // after "OUT", or in a warning
+        bool written;
+    };
+    const Case cases[] = {
+        {"a folder that takes no new file: refused", 0555, 65534, nullptr, 1,
+         ": its folder cannot take a new file", false},
+        {"--force writes over it in place", 0555, 65534, "--force", 0,
+         " in place, as its folder cannot take a new file: a failure now leaves it broken", true},
+        {"-n keeps it", 0555, 65534, "-n --force", 0, "", false},
+        {"another's file in a sticky folder cannot be removed", 01777, 0, nullptr, 1,
+         ": Operation not permitted", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        TempDir dir;
+        ASSERT_TRUE(dir.Write("in.tga", kTga));
+        ASSERT_TRUE(std::filesystem::create_directory(dir.Path("out")));
+        ASSERT_TRUE(dir.Write("out/their.pam", Text("theirs")));
+        ASSERT_EQ(chown(dir.Path("out/their.pam").c_str(), c.fileOwner, 65534), 0);
+        ASSERT_EQ(chmod(dir.Path("out/their.pam").c_str(), 0666), 0);
+        ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0) << "nobody reaches the folder";
+        ASSERT_EQ(chmod(dir.Path("out").c_str(), c.folderMode), 0);
+        struct stat before {};
+        ASSERT_EQ(stat(dir.Path("out/their.pam").c_str(), &before), 0);
+        std::string command = "/usr/bin/setpriv --reuid=nobody --regid=nogroup --clear-groups " +
+                              std::string(TGAHOST_PATH) + " convert --no-progress ";
+        if (c.option != nullptr) command += std::string(c.option) + " ";
+        const std::string out = dir.Path("out/their.pam");
+        command += dir.Path("in.tga") + " " + out + " 2>&1; echo \"exit $?\"";
+        const std::string said = tgatest::Shell(command);
+        EXPECT_NE(said.find("exit " + std::to_string(c.exitCode)), std::string::npos) << said;
+        if (c.exitCode == 1) {
+            EXPECT_NE(said.find("cannot replace " + out + c.said), std::string::npos) << said;
+            EXPECT_EQ(said.find("cannot create"), std::string::npos) << said;
+        } else if (c.written) {
+            EXPECT_NE(said.find("warning: writing over " + out + c.said), std::string::npos)
+                << said;
+        }
+        EXPECT_EQ(dir.Read("out/their.pam") != Text("theirs"), c.written);
+        struct stat after {};
+        ASSERT_EQ(stat(dir.Path("out/their.pam").c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "the same file, written in place or kept";
+        EXPECT_EQ(after.st_mode & 0777, 0666u);
+        chmod(dir.Path("out").c_str(), 0755);
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.Path("out")))
+            names.push_back(entry.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"their.pam"}) << "no working file left";
+    }
+}
+
 // Waits, as long as need be, until the program holds a working file in `directory`, then
 // kills it: nothing it was writing may stay.
 void KillOnceItWrites(pid_t pid, const std::string& directory, bool* seen) {

@@ -82,8 +82,19 @@ TEST(WideNames, EveryFileCallTakesThem) {
     EXPECT_EQ(sys::Place(file, replacing, path, true), sys::Placed::kPlaced);
     EXPECT_EQ(sys::KindAt(replacing), sys::PathKind::kNothing) << "now the file at " << path;
     ASSERT_TRUE(sys::Close(other));
-    sys::RemoveAtOnce(removed.c_str());
-    EXPECT_EQ(sys::KindAt(removed), sys::PathKind::kNothing) << "the Ctrl-C handler's removal";
+    sys::Remove(removed);
+    EXPECT_EQ(sys::KindAt(removed), sys::PathKind::kNothing) << "the caller's removal";
+
+    // Working files that the system removes: put in place, or closed and gone.
+    std::string none;
+    file = sys::CreateToPlace(folder, &none);
+    ASSERT_NE(file, sys::kNoFile);
+    EXPECT_EQ(none, "") << "no name for the caller to remove";
+    EXPECT_EQ(sys::Place(file, none, path, true), sys::Placed::kPlaced);
+    EXPECT_EQ(sys::KindAt(path), sys::PathKind::kFile);
+    other = sys::CreateToPlace(folder, &none);
+    ASSERT_NE(other, sys::kNoFile);
+    ASSERT_TRUE(sys::Close(other));
 
     sys::File spool = sys::CreateNameless(folder);
     ASSERT_NE(spool, sys::kNoFile);

@@ -71,7 +71,6 @@ int PrintVersion(const Options& options) {
 }
 
 int Run(const Options& options, const Command& command, const std::vector<std::string>& args) {
-    NameInterruptedCommand(command.name);
     try {
         return command.run(options, args);
     } catch (const Cancelled&) {

@@ -90,9 +90,8 @@ InputFile::~InputFile() {
 
 StandardInputCopy::StandardInputCopy() {
     const std::string directory = sys::TemporaryDirectory();
-    sys::File file = sys::CreateToPlace(directory, &name_);
-    if (file == sys::kNoFile) throw SystemError("cannot create a working file in " + directory);
-    if (!name_.empty()) removal_ = std::make_unique<RemovedOnSecondInterrupt>(name_);
+    file_ = sys::CreateToReopen(directory, &path_, &name_);
+    if (file_ == sys::kNoFile) throw SystemError("cannot create a working file in " + directory);
     try {
         std::vector<uint8_t> block(kCopyBlock);
         uint64_t offset = 0;
@@ -104,27 +103,18 @@ StandardInputCopy::StandardInputCopy() {
                 if (Interrupted()) throw Cancelled{};
                 throw SystemError("cannot read standard input");
             }
-            WriteAt(file, block.data(), size_t(got), offset, "a working file in " + directory);
+            WriteAt(file_, block.data(), size_t(got), offset, "a working file in " + directory);
             offset += uint64_t(got);
         }
-        path_ = sys::PathToOpen(file, name_);
-        // A named copy is closed for the readers, which open it again; a nameless one lives only
-        // while it is open.
-        if (name_.empty()) {
-            file_ = file;
-        } else if (!sys::Close(file)) {
-            file = sys::kNoFile;
-            throw SystemError("cannot write a working file in " + directory);
-        }
     } catch (...) {
-        if (file != sys::kNoFile) sys::Close(file);
+        sys::Close(file_);
         if (!name_.empty()) sys::Remove(name_);
         throw;
     }
 }
 
 StandardInputCopy::~StandardInputCopy() {
-    if (file_ != sys::kNoFile) sys::Close(file_);
+    sys::Close(file_);
     if (!name_.empty()) sys::Remove(name_);
 }
 
@@ -138,15 +128,18 @@ bool OutputIsKept(const std::string& path, bool replace, bool force) {
     return false;
 }
 
-OutputFile::OutputFile(const std::string& path, bool replace) : path_(path), replace_(replace) {
+OutputFile::OutputFile(const std::string& path, bool replace, bool force)
+    : path_(path), replace_(replace) {
+    sys::PathKind kind = sys::PathKind::kNothing;
     if (IsStandardStream(path)) {
         path_ = kStandardOutputName;
         destination_ = sys::StandardOutput();
     } else {
         target_ = sys::LinkTarget(path);
         if (target_.empty()) throw SystemError("cannot create " + path);
+        kind = sys::KindAt(target_);
         // A device or a pipe is written to, never replaced, as standard output is.
-        if (sys::KindAt(target_) == sys::PathKind::kOther) {
+        if (kind == sys::PathKind::kOther) {
             destination_ = sys::OpenToWrite(path);
             if (destination_ == sys::kNoFile) throw SystemError("cannot open " + path);
             ownDestination_ = true;
@@ -160,19 +153,29 @@ OutputFile::OutputFile(const std::string& path, bool replace) : path_(path), rep
         }
         return;
     }
+    // -n writes no file that the user did not ask for by its own name, as cp -n.
+    if (!replace && kind == sys::PathKind::kNothing && target_ != path) {
+        throw std::runtime_error("not writing through the dangling link " + path);
+    }
     workDirectory_ = DirectoryOf(target_);
     file_ = sys::CreateToPlace(workDirectory_, &temporary_);
-    if (file_ == sys::kNoFile) throw SystemError("cannot create " + path);
-    if (!temporary_.empty()) removal_ = std::make_unique<RemovedOnSecondInterrupt>(temporary_);
+    if (file_ != sys::kNoFile) return;
+    if (kind != sys::PathKind::kFile) throw SystemError("cannot create " + path);
+    if (!sys::LastErrorDenied()) throw SystemError("cannot replace " + path);
+    if (!force) {
+        throw std::runtime_error("cannot replace " + path +
+                                 ": its folder cannot take a new file (--force writes over it "
+                                 "in place)");
+    }
+    file_ = sys::OpenToRewrite(target_);
+    if (file_ == sys::kNoFile) throw SystemError("cannot overwrite " + path);
+    inPlace_ = true;
 }
 
 OutputFile::~OutputFile() {
     if (file_ != sys::kNoFile) sys::Close(file_);
     if (ownDestination_ && destination_ != sys::kNoFile) sys::Close(destination_);
-    if (!temporary_.empty()) {
-        removal_.reset();
-        sys::Remove(temporary_);
-    }
+    if (!temporary_.empty()) sys::Remove(temporary_);
 }
 
 bool OutputFile::Commit() {
@@ -197,13 +200,20 @@ bool OutputFile::Commit() {
     }
     sys::File file = file_;
     file_ = sys::kNoFile;
+    if (inPlace_) {
+        if (!sys::Close(file)) throw SystemError("cannot write " + path_);
+        return true;
+    }
     const sys::Placed placed = sys::Place(file, temporary_, target_, replace_);
     const std::string reason = sys::LastError();
     // Place leaves nothing under the working name, whatever became of it.
-    removal_.reset();
     temporary_.clear();
-    if (placed == sys::Placed::kFailed)
-        throw std::runtime_error("cannot create " + path_ + ": " + reason);
+    if (placed == sys::Placed::kFailed) {
+        // The file there, if any, is the one that could not be removed.
+        const bool there = sys::KindAt(target_) != sys::PathKind::kNothing;
+        throw std::runtime_error((there ? "cannot replace " : "cannot create ") + path_ + ": " +
+                                 reason);
+    }
     return placed == sys::Placed::kPlaced;
 }
 

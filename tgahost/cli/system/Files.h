@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 
 #include "tgahost/cli/system/System.h"
@@ -30,10 +29,9 @@ inline bool IsStandardStream(const std::string& path) {
     return path == kStandardStream;
 }
 
-class RemovedOnSecondInterrupt;
-
 // Standard input, copied into a file of its own in the temporary directory, since the readers
-// seek: the file has a path, for the readers that open one, and goes when this object does.
+// seek: the file has a path, for the readers that open one, and goes when this object does, or
+// with the program however it ends, except where it has a name (System.h, CreateToReopen).
 class StandardInputCopy {
   public:
     // Reads standard input to its end; throws std::runtime_error, or Cancelled on Ctrl-C.
@@ -48,7 +46,6 @@ class StandardInputCopy {
     std::string path_;
     std::string name_;  // the copy's own name, where it has one
     sys::File file_ = sys::kNoFile;
-    std::unique_ptr<RemovedOnSecondInterrupt> removal_;
 };
 
 // A file opened for reading, closed on every way out. Throws when it cannot be opened.
@@ -72,15 +69,21 @@ bool OutputIsKept(const std::string& path, bool replace, bool force);
 
 // The output of a command. Nothing appears at `path` until Commit; destroyed uncommitted, the
 // partial file is removed. The file is made beside the one that `path` names, its symbolic
-// links followed (a link stays a link), without a name where the system allows, else under a
-// short one that a second Ctrl-C removes too (Interrupt.h). A file that it replaces gives it
-// its permissions. For "-" the work is done in a nameless file in the temporary directory,
-// copied to standard output at Commit: the writers seek, and a failed conversion sends nothing;
+// links followed (a link stays a link), as a working file that the system removes however the
+// program ends (System.h, CreateToPlace), or else under a short name that every way out of the
+// program removes; nothing else is ever removed. A file that it replaces gives it its
+// permissions. For "-" the work is done in a nameless file in the temporary directory, copied
+// to standard output at Commit: the writers seek, and a failed conversion sends nothing;
 // likewise for a device or a named pipe at `path`, which is written to, never replaced.
+//
+// A file at `path` in a folder that cannot take a new file cannot be replaced: it is refused,
+// "cannot replace OUT: its folder cannot take a new file", unless `force`, with which it is
+// written over in place (inPlace()), as cp does, so that a failure leaves it broken.
 class OutputFile {
   public:
-    // `replace` false: a file at `path` is never replaced, even one that comes during the work.
-    explicit OutputFile(const std::string& path, bool replace = true);
+    // `replace` false (-n): a file at `path` is never replaced, even one that comes during the
+    // work, and a dangling link at `path` is not written through.
+    explicit OutputFile(const std::string& path, bool replace = true, bool force = false);
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
@@ -97,6 +100,8 @@ class OutputFile {
     // found; and the name of what was being written, for the message.
     std::string WhyWritesFail() const;
     std::string writtenName() const;
+    // Whether the file at `path` is being written over in place: a failure now leaves it broken.
+    bool inPlace() const { return inPlace_; }
 
   private:
     std::string path_;
@@ -104,7 +109,7 @@ class OutputFile {
     std::string workDirectory_;
     std::string temporary_;  // empty while the file has no name
     bool replace_ = true;
-    std::unique_ptr<RemovedOnSecondInterrupt> removal_;
+    bool inPlace_ = false;
     // Where the bytes are sent at Commit, for "-" or a device or a pipe; kNoFile for a file.
     sys::File destination_ = sys::kNoFile;
     bool ownDestination_ = false;

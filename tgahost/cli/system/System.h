@@ -79,17 +79,27 @@ std::string LinkTarget(const std::string& path);
 // Whether the existing file `path` could be opened for writing; false leaves the reason.
 bool CanWrite(const std::string& path);
 
-// A new file in `directory`, readable and writable, that becomes a file at Place: on Linux a
-// nameless one where the file system makes them, so that nothing stays behind however the
-// program ends; else one under a short hidden name of this program's, held (locked) while it is
-// open, put in `name`. Before the first such name in a directory, the program's names there
-// that are more than a day old and held by no one are removed.
+// A new file in `directory`, readable and writable, that becomes a file at Place and that the
+// system removes, however the program ends, until then: on Linux a nameless one where the file
+// system makes them; on Windows one whose deletion is pending from the start, which Place
+// cancels once the file is complete. Else (a Linux file system without nameless files, a
+// Windows one that refuses the pending deletion) a file under a short hidden name of this
+// program's, made new (a name that was there is never taken), put in `name`, which the caller
+// removes on every way out; `name` is empty when the system removes the file.
 File CreateToPlace(const std::string& directory, std::string* name);
-// A path by which `file`, made by CreateToPlace as `name`, may be opened again while it is open.
-std::string PathToOpen(File file, const std::string& name);
+// A new file in `directory` that the program's readers open again by `path` while it is open:
+// it goes when it is closed, or the program ends, unless it has a `name` (as CreateToPlace),
+// which the caller removes.
+File CreateToReopen(const std::string& directory, std::string* path, std::string* name);
+// An existing file, emptied and opened for reading and writing: the output written over in
+// place.
+File OpenToRewrite(const std::string& path);
+// Whether the last call failed for want of permission (in a folder, to make a file there).
+bool LastErrorDenied();
 // How Place went.
 enum class Placed { kPlaced, kExists, kFailed };
-// Closes `file`, made by CreateToPlace (`name` as it gave), and puts it at `to`. A file already
+// Closes `file`, made by CreateToPlace (`name` as it gave), and puts it at `to`, on Windows by
+// its handle, so that it is never without the system's removal or its place. A file already
 // at `to` is replaced, its permissions (and owner, where the system lets) given to the new one
 // first, unless `replace` is false: then it stays, and the answer is kExists. A new file gets
 // the permissions that open() gives one. kFailed leaves the reason, and nothing at `name`.
@@ -99,7 +109,7 @@ Placed Place(File file, const std::string& name, const std::string& to, bool rep
 std::string WhyWritesFail(File file);
 
 // For tests: while set, CreateToPlace and CreateNameless make named files as where the file
-// system has no nameless ones.
+// system has no nameless ones, or (Windows) refuses the pending deletion.
 void SimulateNoNamelessFiles(bool none);
 
 // Paths and text are UTF-8 throughout; where standard output or standard error is a Windows
@@ -130,9 +140,7 @@ int ErrorsTerminalColumns();
 // What `handler` is called for: Ctrl-C, or a request to end the program (SIGTERM; closing the
 // console on Windows).
 enum class Signal { kInterrupt, kTerminate };
-// Calls `handler` on either. The handler may use only the calls below, which are safe there.
+// Calls `handler` on each, on any thread; it may only touch atomic memory.
 void OnInterrupt(void (*handler)(Signal));
-void RemoveAtOnce(const char* path);
-[[noreturn]] void ExitAtOnce(const char* message, int code);
 
 }  // namespace tgahost::cli::sys

@@ -1,6 +1,5 @@
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -13,8 +12,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
-#include <set>
 #include <vector>
 
 #include "tgahost/cli/system/Files.h"
@@ -32,7 +29,6 @@ std::atomic<bool> noNamelessFiles{false};
 // whatever the output's name, the working file's stays far within 255 bytes.
 constexpr const char* kWorkingPrefix = ".tgahost-";
 constexpr size_t kWorkingEnding = 8;
-constexpr time_t kStaleSeconds = 24 * 60 * 60;
 constexpr size_t kProbeBytes = 1 << 16;
 constexpr int kMostLinks = 40;  // as the system's own limit on a path's symbolic links
 
@@ -67,42 +63,9 @@ std::string WorkingName() {
     return name;
 }
 
-// Removes the working files of this program in `directory` that are more than a day old and
-// that no running program holds: those that a program ended by force left behind. Once for
-// each directory in a run.
-void RemoveStaleWorkingFiles(const std::string& directory) {
-    static std::mutex lock;
-    static std::set<std::string> swept;
-    {
-        std::lock_guard<std::mutex> hold(lock);
-        if (!swept.insert(directory).second) return;
-    }
-    DIR* listing = opendir(directory.c_str());
-    if (listing == nullptr) return;
-    const int directoryFd = dirfd(listing);
-    const time_t now = time(nullptr);
-    while (const dirent* entry = readdir(listing)) {
-        const std::string name = entry->d_name;
-        if (name.compare(0, std::strlen(kWorkingPrefix), kWorkingPrefix) != 0) continue;
-        const int fd = openat(directoryFd, entry->d_name,
-                              O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-        if (fd < 0) continue;
-        struct stat held {};
-        struct stat named {};
-        if (fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && now - held.st_mtime > kStaleSeconds &&
-            flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-            fstatat(directoryFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-            named.st_dev == held.st_dev && named.st_ino == held.st_ino) {
-            unlinkat(directoryFd, entry->d_name, 0);
-        }
-        close(fd);
-    }
-    closedir(listing);
-}
-
-// A new file under a working name in `directory`, held while it is open.
-int CreateHeld(const std::string& directory, std::string* path) {
-    RemoveStaleWorkingFiles(directory);
+// A new file under a working name in `directory`, made now: a name that is already there,
+// whoever made it, is never taken, so the caller may remove the name it gets.
+int CreateNamed(const std::string& directory, std::string* path) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string name = JoinPath(directory, WorkingName());
         // The file gets the permissions that open() gives a new file.
@@ -111,10 +74,10 @@ int CreateHeld(const std::string& directory, std::string* path) {
             if (errno == EEXIST) continue;
             return -1;
         }
-        flock(fd, LOCK_EX | LOCK_NB);
         *path = name;
         return fd;
     }
+    errno = EEXIST;
     return -1;
 }
 
@@ -239,7 +202,7 @@ File CreateNameless(const std::string& directory) {
     int fd = OpenNameless(directory);
     if (fd >= 0 || !NamelessUnsupported(errno)) return fd;
     std::string name;
-    fd = CreateHeld(directory, &name);
+    fd = CreateNamed(directory, &name);
     if (fd >= 0) unlink(name.c_str());
     return fd;
 }
@@ -278,18 +241,12 @@ std::string LinkTarget(const std::string& path) {
     return {};
 }
 
-std::string PathToOpen(File file, const std::string& name) {
-    return name.empty() ? OpenFilePath(int(file)) : name;
-}
-
 bool CanWrite(const std::string& path) {
     return access(path.c_str(), W_OK) == 0;
 }
 
 File CreateToPlace(const std::string& directory, std::string* name) {
     name->clear();
-    // Working names are left by a program ended by force between link and rename, too.
-    RemoveStaleWorkingFiles(directory);
     int fd = OpenNameless(directory);
     // The nameless file gets its name through the system's list of open files.
     if (fd >= 0 && access(OpenFilePath(fd).c_str(), F_OK) == 0) return fd;
@@ -298,7 +255,21 @@ File CreateToPlace(const std::string& directory, std::string* name) {
     } else if (!NamelessUnsupported(errno)) {
         return kNoFile;
     }
-    return CreateHeld(directory, name);
+    return CreateNamed(directory, name);
+}
+
+File CreateToReopen(const std::string& directory, std::string* path, std::string* name) {
+    const File file = CreateToPlace(directory, name);
+    if (file != kNoFile) *path = name->empty() ? OpenFilePath(int(file)) : *name;
+    return file;
+}
+
+File OpenToRewrite(const std::string& path) {
+    return open(path.c_str(), O_RDWR | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+}
+
+bool LastErrorDenied() {
+    return errno == EACCES || errno == EPERM;
 }
 
 Placed Place(File file, const std::string& name, const std::string& to, bool replace) {
@@ -473,16 +444,6 @@ void OnInterrupt(void (*handler)(Signal)) {
     sigaction(SIGTERM, &action, nullptr);
     // A reader that goes away mid-output is a failed write, cleaned up like any other.
     signal(SIGPIPE, SIG_IGN);
-}
-
-void RemoveAtOnce(const char* path) {
-    unlink(path);
-}
-
-void ExitAtOnce(const char* message, int code) {
-    ssize_t ignored = write(STDERR_FILENO, message, std::strlen(message));
-    (void)ignored;
-    _exit(code);
 }
 
 }  // namespace tgahost::cli::sys

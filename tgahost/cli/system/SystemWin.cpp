@@ -2,6 +2,7 @@
 #include <io.h>
 #include <windows.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -98,9 +99,13 @@ std::string LastError() {
     return length > 0 ? Narrow(text, length) : "error " + std::to_string(code);
 }
 
+// An input is read as POSIX systems read one, whoever else has it open: a copy of standard
+// input is one that the program itself holds, to be deleted when it closes (CreateToReopen).
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
 File OpenToRead(const std::string& path) {
-    return AsFile(CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return AsFile(CreateFileW(Wide(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 PathKind KindAt(const std::string& path) {
@@ -181,7 +186,24 @@ FILE* StreamOn(File file, const char* mode) {
 }
 
 FILE* OpenStream(const std::string& path, const char* mode) {
-    return _wfopen(Wide(path).c_str(), Wide(mode).c_str());
+    if (std::strcmp(mode, "rb") != 0) return _wfopen(Wide(path).c_str(), Wide(mode).c_str());
+    // Opened as OpenToRead opens a file, which _wfopen's sharing cannot.
+    HANDLE handle = AsHandle(OpenToRead(path));
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        errno = error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION ? EACCES
+                : error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? ENOENT
+                                                                                 : EIO;
+        return nullptr;
+    }
+    int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_BINARY | _O_RDONLY);
+    if (fd < 0) {
+        CloseHandle(handle);
+        return nullptr;
+    }
+    FILE* stream = _fdopen(fd, mode);
+    if (stream == nullptr) _close(fd);
+    return stream;
 }
 
 void Remove(const std::string& path) {
@@ -254,20 +276,6 @@ int ErrorsTerminalColumns() {
 void OnInterrupt(void (*handler)(Signal)) {
     interruptHandler = handler;
     SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
-}
-
-void RemoveAtOnce(const char* path) {
-    // The handler runs on a thread of its own while the others go on: no allocation here. The
-    // paths it is given are shorter than this in bytes, and so in units.
-    char16_t wide[4097];
-    if (Utf16FromUtf8(path, wide, std::size(wide))) DeleteFileW(reinterpret_cast<wchar_t*>(wide));
-}
-
-void ExitAtOnce(const char* message, int code) {
-    DWORD written = 0;
-    WriteFile(GetStdHandle(STD_ERROR_HANDLE), message, DWORD(std::strlen(message)), &written,
-              nullptr);
-    ExitProcess(UINT(code));
 }
 
 }  // namespace tgahost::cli::sys

@@ -9,6 +9,7 @@
 //   Convert.cpp         the command itself: one file, or a batch
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -93,10 +94,13 @@ std::vector<std::string> SetApartClashes(std::vector<Job>* jobs, bool foldCase, 
 std::string SameFileProblem(const Job& job);
 
 // ConvertJob.cpp
-// How a job runs: its progress display, and the threads its PNG encoder may use.
+// How a job runs: its progress display, the threads its PNG encoder may use, and where a
+// warning goes that cannot wait for the job's end (a batch puts it above its bar; empty: said
+// at once).
 struct JobContext {
     ProgressBar& progress;
     SinkSettings sink;
+    std::function<void(const std::string& line)> warn = {};
 };
 // The plug-in that every job calls, one thread at a time.
 void UsePlugin(FilterMainProc entry);

@@ -95,7 +95,12 @@ class Batch {
             if (Stopped()) return;
             const Job& job = jobs_[next];
             ProgressBar quiet("", false);
-            JobContext context{quiet, {encoderThreads_}};
+            JobContext context{quiet, {encoderThreads_}, [this](const std::string& line) {
+                                   std::lock_guard<std::mutex> hold(lock_);
+                                   bar_.reset();
+                                   Warn("convert", "", line);
+                                   bar_ = std::make_unique<ProgressBar>("converting", showBar_);
+                               }};
             std::vector<std::string> losses;
             std::string failure;
             bool skipped = false;  // -n kept the file at its output

@@ -7,6 +7,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "tgahost/cli/commands/Messages.h"
 #include "tgahost/cli/commands/Refusal.h"
 #include "tgahost/cli/commands/Session.h"
 #include "tgahost/cli/commands/convert/Convert.h"
@@ -42,6 +43,25 @@ constexpr const char* kMapAlphaLost =
     "the colour map's alpha is left out: the host's palette "
     "holds red, green and blue only";
 
+// The output, made as the command line says of a file already there; one written over in place
+// is said before the work, since a failure now leaves it broken.
+std::unique_ptr<OutputFile> MakeOutput(const ConvertSettings& settings, const Job& job,
+                                       const JobContext& context) {
+    auto out = std::make_unique<OutputFile>(job.out, !settings.noClobber, settings.force);
+    if (out->inPlace()) {
+        const std::string line = "writing over " + job.out +
+                                 " in place, as its folder cannot take a new file: a failure "
+                                 "now leaves it broken";
+        if (context.warn) {
+            context.warn(line);
+        } else {
+            context.progress.Clear();
+            Warn("convert", "", line);
+        }
+    }
+    return out;
+}
+
 // A TGA file out through the reader into a picture file. Returns what could not be carried.
 JobResult Export(const ConvertSettings& settings, const Job& job, const JobContext& context) {
     CheckTgaInput(job.in);
@@ -49,7 +69,8 @@ JobResult Export(const ConvertSettings& settings, const Job& job, const JobConte
     JobResult done;
     std::vector<std::string>& losses = done.losses;
     if (LookAtTga(in.file()).mapAlpha) losses.push_back(kMapAlphaLost);
-    OutputFile out(job.out, !settings.noClobber);
+    std::unique_ptr<OutputFile> output = MakeOutput(settings, job, context);
+    OutputFile& out = *output;
     std::unique_ptr<ImageSink> sink =
         job.outKind->sink(job.outKind->kind, out, context.progress, context.sink);
     Host host(SerialEntry);
@@ -111,7 +132,8 @@ void PrepareSave(Host& host, Document& document, const ConvertSettings& settings
 // Any picture in through the writer into a TGA file. A TGA source is read first, which leaves
 // its info record in the options handle for the save, as the host keeps it with a document.
 JobResult Save(const ConvertSettings& settings, const Job& job, const JobContext& context) {
-    OutputFile out(job.out, !settings.noClobber);
+    std::unique_ptr<OutputFile> output = MakeOutput(settings, job, context);
+    OutputFile& out = *output;
     ProgressBar& progress = context.progress;
     progress.SetLabel(job.inKind->plugin ? "reading" : "saving");
     Host host(SerialEntry);

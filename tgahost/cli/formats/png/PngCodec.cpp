@@ -6,6 +6,7 @@
 #include <csetjmp>
 #include <memory>
 #include <thread>
+#include <utility>
 
 #include "tgahost/cli/formats/png/PngDeflate.h"
 
@@ -19,6 +20,7 @@ struct PngState {
     int width = 0, height = 0, channels = 0, passes = 1;
     std::unique_ptr<PngDeflate> deflate;  // the encoder's image data
     int threads = 0;                      // for the deflate; 0: one a core
+    PngWrite write;                       // where the bytes go, when not to a C stream
 };
 
 namespace {
@@ -35,6 +37,13 @@ void OnError(png_structp png, png_const_charp message) {
 void OnWarning(png_structp png, png_const_charp message) {
     static_cast<PngState*>(png_get_error_ptr(png))->warnings.emplace_back(message);
 }
+
+void OnWrite(png_structp png, png_bytep bytes, size_t size) {
+    auto* state = static_cast<PngState*>(png_get_io_ptr(png));
+    if (!state->write(bytes, size)) png_error(png, "the file could not be written");
+}
+
+void OnFlush(png_structp) {}
 
 // One chunk through libpng, which frames it and adds its checksum; a jump back from libpng
 // lands here, with no C++ frame in between.
@@ -64,10 +73,23 @@ void PngEncoder::SetThreads(int threads) {
 bool PngEncoder::Begin(FILE* file, int width, int height, int channels, const uint8_t* palette,
                        const std::vector<uint8_t>& profile) {
     if (state_->info == nullptr) return false;
+    png_init_io(state_->png, file);
+    return WriteHeader(width, height, channels, palette, profile);
+}
+
+bool PngEncoder::Begin(PngWrite write, int width, int height, int channels, const uint8_t* palette,
+                       const std::vector<uint8_t>& profile) {
+    if (state_->info == nullptr) return false;
+    state_->write = std::move(write);
+    png_set_write_fn(state_->png, state_, OnWrite, OnFlush);
+    return WriteHeader(width, height, channels, palette, profile);
+}
+
+bool PngEncoder::WriteHeader(int width, int height, int channels, const uint8_t* palette,
+                             const std::vector<uint8_t>& profile) {
     png_structp png = state_->png;
     png_infop info = state_->info;
     if (setjmp(png_jmpbuf(png))) return false;
-    png_init_io(png, file);
     // A profile that libpng finds wrong costs the profile, not the picture.
     png_set_benign_errors(png, 1);
     int colorType = channels == 4   ? PNG_COLOR_TYPE_RGB_ALPHA

@@ -4,12 +4,16 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace tgahost::cli {
 
 struct PngState;
+
+// Where an encoder's bytes go, in order: false stops the encoding, and the writer knows why.
+using PngWrite = std::function<bool(const uint8_t* bytes, size_t size)>;
 
 class PngEncoder {
   public:
@@ -21,6 +25,9 @@ class PngEncoder {
     // channels 1 (grey, or palette values when `palette` holds 256 red-green-blue triples),
     // 3 or 4; `profile` goes into an iCCP chunk when libpng accepts it, else into warnings().
     bool Begin(FILE* file, int width, int height, int channels, const uint8_t* palette,
+               const std::vector<uint8_t>& profile);
+    // The same, the bytes given to `write` rather than to a C stream.
+    bool Begin(PngWrite write, int width, int height, int channels, const uint8_t* palette,
                const std::vector<uint8_t>& profile);
     // The threads that deflate the image data in pieces (PngDeflate.h), when set before Begin:
     // 1 for none beside the caller's; by default, and for 0, one a core. The file's bytes are
@@ -34,6 +41,8 @@ class PngEncoder {
     const std::vector<std::string>& warnings() const;
 
   private:
+    bool WriteHeader(int width, int height, int channels, const uint8_t* palette,
+                     const std::vector<uint8_t>& profile);
     bool StartImageData(int width, int height, int channels);
 
     PngState* state_;

@@ -1,7 +1,4 @@
 // A read written out as a PNG file.
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <stdexcept>
 #include <vector>
 
@@ -13,6 +10,10 @@
 namespace tgahost::cli {
 namespace {
 
+// The encoder's bytes are gathered into blocks of this size and written by the program's own
+// calls, as every output is, so that a failed write gives the system's reason.
+constexpr size_t kWriteBlock = 1 << 16;
+
 // PNG takes its rows top to bottom. A read that delivers them in that order is encoded as it
 // comes; one that starts anywhere else (a file stored bottom up) is spooled in place and
 // encoded from the spool once it is complete.
@@ -22,25 +23,21 @@ class PngSink : public CountingSink<ImageSink> {
         : out_(out), progress_(progress) {
         UseEncoderThreads(encoder_, settings.encoderThreads);
     }
-    ~PngSink() override {
-        if (file_ != nullptr) std::fclose(file_);
-    }
 
   protected:
     int ChannelsFor(const ReadInfo& info) override { return info.channels; }
     void Begin() override {
-        file_ = sys::StreamOn(out_.file(), "wb");
-        if (file_ == nullptr) {
-            Fail("cannot write " + out_.path() + ": " + sys::LastError());
-            return;
-        }
+        pending_.reserve(kWriteBlock);
         std::vector<uint8_t> palette;
         if (info_.colorMode == kColorModeIndexed) {
             for (int v = 0; v < 256; ++v) {
                 palette.insert(palette.end(), {info_.red[v], info_.green[v], info_.blue[v]});
             }
         }
-        if (!encoder_.Begin(file_, info_.columns, info_.rows, channels_,
+        const PngWrite write = [this](const uint8_t* bytes, size_t size) {
+            return Put(bytes, size);
+        };
+        if (!encoder_.Begin(write, info_.columns, info_.rows, channels_,
                             palette.empty() ? nullptr : palette.data(), info_.profile)) {
             Fail(EncoderFailure());
         }
@@ -71,11 +68,7 @@ class PngSink : public CountingSink<ImageSink> {
         if (!encoder_.End()) throw std::runtime_error(EncoderFailure());
         for (const std::string& warning : encoder_.warnings())
             Lose("PNG: " + warning);
-        FILE* file = file_;
-        file_ = nullptr;
-        if (std::fclose(file) != 0) {
-            throw std::runtime_error("cannot write " + out_.path() + ": " + std::strerror(errno));
-        }
+        if (!Flush()) throw std::runtime_error(writeFailure_);
     }
 
   private:
@@ -86,19 +79,45 @@ class PngSink : public CountingSink<ImageSink> {
         if (!encoder_.Row(row)) throw std::runtime_error(EncoderFailure());
     }
 
-    // The encoder's failure; when the stream under it failed, the system's reason.
+    // The encoder's failure; when a write failed, the system's reason.
     std::string EncoderFailure() {
-        const int error = errno;
-        if (file_ != nullptr && std::ferror(file_)) {
-            return "cannot write " + out_.path() + ": " + std::strerror(error);
-        }
+        if (!writeFailure_.empty()) return writeFailure_;
         return "cannot encode PNG: " + encoder_.error();
+    }
+
+    bool Put(const uint8_t* bytes, size_t size) {
+        if (pending_.size() + size > kWriteBlock && !Flush()) return false;
+        if (size >= kWriteBlock) return WriteOut(bytes, size);
+        pending_.insert(pending_.end(), bytes, bytes + size);
+        return true;
+    }
+
+    bool Flush() {
+        const bool written = WriteOut(pending_.data(), pending_.size());
+        pending_.clear();
+        return written;
+    }
+
+    bool WriteOut(const uint8_t* bytes, size_t size) {
+        while (size > 0) {
+            const int64_t written = sys::WriteAt(out_.file(), bytes, size, offset_);
+            if (written <= 0) {
+                writeFailure_ = "cannot write " + out_.writtenName() + ": " + sys::LastError();
+                return false;
+            }
+            bytes += written;
+            size -= size_t(written);
+            offset_ += uint64_t(written);
+        }
+        return true;
     }
 
     OutputFile& out_;
     ProgressBar& progress_;
-    FILE* file_ = nullptr;
     PngEncoder encoder_;
+    std::vector<uint8_t> pending_;  // bytes not yet written
+    uint64_t offset_ = 0;           // where they go
+    std::string writeFailure_;
     std::unique_ptr<SpoolFile> spool_;
     int nextRow_ = 0;
 };
