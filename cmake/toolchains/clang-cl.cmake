@@ -58,6 +58,9 @@ set(libraries "libc++.lib clang_rt.builtins-x86_64.lib msvcp140.lib vcruntime140
 set(CMAKE_C_STANDARD_LIBRARIES "${libraries}")
 set(CMAKE_CXX_STANDARD_LIBRARIES "${libraries}")
 
+# The project adds the start-up and the static run-time pieces itself (platform/msvc).
+set(TGA_OWN_RUNTIME ON)
+
 set(CMAKE_FIND_ROOT_PATH ${TGA_MSVC_ROOT})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
