@@ -18,10 +18,10 @@ __declspec(dllimport) int __cdecl _timespec64_get(struct timespec* __time, int _
 static __inline int __cdecl timespec_get(struct timespec* __time, int __base) {
     return _timespec64_get(__time, __base);
 }
-__declspec(dllimport) size_t __cdecl _strftime_l(char*, size_t, const char*, const struct tm*,
-                                                 _locale_t);
-__declspec(dllimport) size_t __cdecl _wcsftime_l(wchar_t*, size_t, const wchar_t*,
-                                                 const struct tm*, _locale_t);
+__declspec(dllimport) size_t
+    __cdecl _strftime_l(char*, size_t, const char*, const struct tm*, _locale_t);
+__declspec(dllimport) size_t
+    __cdecl _wcsftime_l(wchar_t*, size_t, const wchar_t*, const struct tm*, _locale_t);
 static __inline errno_t __cdecl localtime_s(struct tm* __parts, const time_t* __time) {
     return _localtime64_s(__parts, __time);
 }

@@ -12,7 +12,7 @@ struct __std_exception_data {
     bool __owned;
 };
 __declspec(dllimport) void __cdecl __std_exception_copy(const __std_exception_data* __from,
-                                                         __std_exception_data* __to);
+                                                        __std_exception_data* __to);
 __declspec(dllimport) void __cdecl __std_exception_destroy(__std_exception_data* __data);
 }
 

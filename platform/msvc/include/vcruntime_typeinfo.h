@@ -21,10 +21,10 @@ struct alignas(16) __type_info_node {
 extern __type_info_node __tga_type_info_names;
 
 __declspec(dllimport) int __cdecl __std_type_info_compare(const __std_type_info_data* __left,
-                                                           const __std_type_info_data* __right);
+                                                          const __std_type_info_data* __right);
 __declspec(dllimport) size_t __cdecl __std_type_info_hash(const __std_type_info_data* __data);
-__declspec(dllimport) const char* __cdecl __std_type_info_name(__std_type_info_data* __data,
-                                                                __type_info_node* __names);
+__declspec(dllimport) const
+    char* __cdecl __std_type_info_name(__std_type_info_data* __data, __type_info_node* __names);
 }
 
 class type_info {
