@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <regex>
 #include <string>
@@ -31,6 +32,18 @@ bool WriteIn(const TempDir& dir, const std::string& name, const Bytes& bytes) {
     std::error_code error;
     fs::create_directories(fs::path(dir.Path(name)).parent_path(), error);
     return dir.Write(name, bytes);
+}
+
+// Whether a signal sent to a process waits to be delivered. Two standard signals that wait at
+// once are delivered lowest number first, whatever order they were sent in.
+bool Pending(pid_t pid, int signal) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("SigPnd:", 0) != 0 && line.rfind("ShdPnd:", 0) != 0) continue;
+        if ((std::stoull(line.substr(7), nullptr, 16) >> (signal - 1) & 1) != 0) return true;
+    }
+    return false;
 }
 
 // Every file below `folder`, by its path below it, sorted.
@@ -366,7 +379,10 @@ TEST(ConvertStopped, SaysWhatWasKeptAndWhatRemoved) {
                            signal(SIGPIPE, SIG_IGN);
                            EXPECT_EQ(write(fd, png.data(), fed), ssize_t(fed));
                            kill(child, c.signal);
-                           // The later signals come while the first one's work is ending.
+                           // The later signals come while the first one's work is ending, once
+                           // the program has taken the first.
+                           for (int waited = 0; waited < 5000 && Pending(child, c.signal); ++waited)
+                               usleep(1000);
                            for (int time = 1; time < c.times; ++time)
                                kill(child, SIGINT);
                            close(fd);
