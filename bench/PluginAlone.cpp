@@ -28,7 +28,6 @@ using tgahost::kWritePrepare;
 using tgahost::kWriteStart;
 
 constexpr uint16_t kColorModeRgb = 3;
-constexpr uint32_t kOfferedBufferSpace = 64 << 20;
 
 int16_t Code(const std::string& what, int16_t code, std::string* problem) {
     if (code != 0 && problem->empty()) *problem = what + " failed (" + std::to_string(code) + ")";
@@ -99,7 +98,7 @@ WriteOutcome WritePluginAlone(const tgahost::Plugin& plugin, const std::string& 
         block.Set(field::columns, uint16_t(picture.width));
         block.Set(field::imageChannels, uint16_t(picture.channels));
         block.Set(field::fileHandle, uint64_t(fd));
-        block.Set(field::bufferSpace, kOfferedBufferSpace);
+        block.Set(field::bufferSpace, uint32_t(tgahost::kOfferedBufferSpace));
 
         const size_t rowBytes = size_t(picture.width) * size_t(picture.channels);
         const auto serve = [&]() -> int16_t {

@@ -74,7 +74,7 @@ bool RunReadBench(const BenchContext& context, Verdicts* verdicts) {
         if (!context.dir.onTmpfs()) sync();
         ReadPlain(path);
 
-        const size_t fileRowBytes = size_t(size) * size_t(c.recipe.depth / 8);
+        const size_t fileRowBytes = size_t(size) * size_t(FilePixelBytes(c.recipe));
         Samples ours, alone, stb, pillow, plain, byRows;
         std::string rows = "ok";
         std::string pillowProblem;

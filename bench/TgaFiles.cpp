@@ -7,6 +7,8 @@
 #include <stdexcept>
 
 #include "bench/Checksum.h"
+#include "fuzz/rle/RleRule.h"
+#include "tgahost/kit/TgaFile.h"
 
 namespace tgabench {
 
@@ -114,11 +116,17 @@ void PutRlePackets(Output& out, const uint8_t* row, int count, int bpp) {
 
 }  // namespace
 
+int FilePixelBytes(const FileRecipe& recipe) {
+    const uint8_t kind =
+        recipe.depth == 8 ? tgahost::kTgaKindColorMapped : tgahost::kTgaKindTrueColor;
+    return int(tgahost::row_path::FileBytesOf(kind, uint8_t(recipe.depth)));
+}
+
 MadeFile MakeTgaFile(const std::string& path, const FileRecipe& recipe, int width, int height) {
     const bool mapped = recipe.depth == 8;
     const int pictureChannels = recipe.depth == 32 ? 4 : 3;
     const int hostChannels = mapped ? 1 : pictureChannels;
-    const int fileBpp = recipe.depth / 8;
+    const int fileBpp = FilePixelBytes(recipe);
 
     Output out(path);
     out.PutByte(0);
@@ -204,38 +212,6 @@ MadeFile MakeTgaFile(const std::string& path, const FileRecipe& recipe, int widt
     return made;
 }
 
-size_t ExpectedRowPackets(uint8_t* out, int count, int bpp, const uint8_t* in) {
-    const size_t rowBytes = size_t(count) * size_t(bpp);
-    size_t length = 0;
-    int done = 0;
-    while (done < count) {
-        int n = 1;
-        int current = done;
-        while (n < 120 && size_t(current + 1) * bpp < rowBytes - 1 &&
-               std::memcmp(in + size_t(current) * bpp, in + size_t(current + 1) * bpp,
-                           size_t(bpp)) == 0) {
-            ++current;
-            ++n;
-        }
-        out[length] = n == 1 ? 0x00 : uint8_t(n + 127);
-        std::memcpy(out + length + 1, in + size_t(current) * bpp, size_t(bpp));
-        length += 1 + size_t(bpp);
-        done += n;
-    }
-    if (length <= rowBytes + size_t(count / 127)) return length;
-
-    length = 0;
-    for (int left = count, at = 0; left > 0;) {
-        const int n = left > 128 ? 128 : left;
-        out[length++] = uint8_t(n - 1);
-        std::memcpy(out + length, in + size_t(at) * bpp, size_t(n) * bpp);
-        length += size_t(n) * bpp;
-        at += n;
-        left -= n;
-    }
-    return length;
-}
-
 std::string CheckWrittenFile(const std::string& path, const std::vector<uint8_t>& picture,
                              int width, int height, int hostChannels, int fileChannels, bool rle) {
     const int fd = open(path.c_str(), O_RDONLY);
@@ -245,30 +221,15 @@ std::string CheckWrittenFile(const std::string& path, const std::vector<uint8_t>
     close(fd);
     if (!whole) return "cannot read " + path;
 
-    const uint8_t header[18] = {0,
-                                0,
-                                uint8_t(rle ? 10 : 2),
-                                0,
-                                0,
-                                0,
-                                0,
-                                0,
-                                0,
-                                0,
-                                0,
-                                0,
-                                uint8_t(width),
-                                uint8_t(width >> 8),
-                                uint8_t(height),
-                                uint8_t(height >> 8),
-                                uint8_t(fileChannels * 8),
-                                uint8_t(fileChannels == 4 ? 0x28 : 0x20)};
-    if (bytes.size() < 18 || std::memcmp(bytes.data(), header, 18) != 0) return "header differs";
+    const auto header = tgahost::WrittenTgaHeader(width, height, fileChannels * 8, rle);
+    if (bytes.size() < header.size() ||
+        std::memcmp(bytes.data(), header.data(), header.size()) != 0)
+        return "header differs";
 
     const size_t hostRowBytes = size_t(width) * hostChannels;
     std::vector<uint8_t> row(size_t(width) * fileChannels);
-    std::vector<uint8_t> packets(size_t(width) * (1 + fileChannels));
-    size_t at = 18;
+    std::vector<uint8_t> packets;
+    size_t at = header.size();
     for (int y = 0; y < height; ++y) {
         const uint8_t* p = picture.data() + hostRowBytes * size_t(y);
         for (int x = 0; x < width; ++x, p += hostChannels) {
@@ -281,7 +242,8 @@ std::string CheckWrittenFile(const std::string& path, const std::vector<uint8_t>
         const uint8_t* expected = row.data();
         size_t n = row.size();
         if (rle) {
-            n = ExpectedRowPackets(packets.data(), width, fileChannels, row.data());
+            packets = tgafuzz::RlePacketsByRule(row.data(), width, fileChannels);
+            n = packets.size();
             expected = packets.data();
         }
         if (n > bytes.size() - at || std::memcmp(bytes.data() + at, expected, n) != 0) {

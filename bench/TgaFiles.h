@@ -21,6 +21,9 @@ struct FileRecipe {
     bool rightToLeft;
 };
 
+// Bytes of one of the recipe's pixels in the file, by the kit's table of the reader's rows.
+int FilePixelBytes(const FileRecipe& recipe);
+
 struct MadeFile {
     uint64_t bytes = 0;
     // Of the rows as the host receives them: 1 byte a pixel for colour-mapped files (the
@@ -35,17 +38,11 @@ struct MadeFile {
 // ends with a footer. Throws std::runtime_error when the file cannot be written.
 MadeFile MakeTgaFile(const std::string& path, const FileRecipe& recipe, int width, int height);
 
-// The packets the plug-in's writer must produce for one row of `count` pixels of `bpp` bytes:
-// a run packet for every stretch of up to 120 equal pixels, a one-pixel raw packet for every
-// other pixel, and plain raw packets of up to 128 pixels instead when that comes out longer
-// than the row's own bytes plus one byte per 127 pixels. Written plainly, for checking output;
-// `out` must hold count * (1 + bpp) bytes.
-size_t ExpectedRowPackets(uint8_t* out, int count, int bpp, const uint8_t* in);
-
 // Checks a file that the plug-in wrote from `picture` (host pixels, `hostChannels` a pixel)
 // against the bytes it must hold: the 18-byte header, then every row top to bottom, blue,
-// green, red (and alpha), raw or as the packets above. Returns an empty string when it
-// matches, else what differs.
+// green, red (and alpha), raw or as the packets of the encoder's rule that the fuzz targets hold
+// the writer against (fuzz/rle/RleRule.h). Returns an empty string when it matches, else what
+// differs.
 std::string CheckWrittenFile(const std::string& path, const std::vector<uint8_t>& picture,
                              int width, int height, int hostChannels, int fileChannels, bool rle);
 

@@ -1,10 +1,12 @@
-// What every fuzz host needs alike: the plug-in's entry point by name, a way to fail loudly, and
-// the check that a chunk of rows lies inside the image the read described.
+// What every fuzz host needs alike: the plug-in's entry point by name, a way to fail loudly, its
+// suites laid out, and the check that a chunk of rows lies inside the image the read described.
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "tgahost/kit/ParamBlock.h"
+#include "tgahost/kit/Suites.h"
 
 // The entry point and the types it and the suites are declared with, by name only: a host
 // shares no header with the plug-in, yet calls through exactly the plug-in's function types.
@@ -32,5 +34,30 @@ struct Chunk {
 
 // The chunk in the block; Fault when it does not lie inside the image or its rows overlap.
 Chunk TakeChunkArea(const tgahost::ParamBlock& block);
+
+// A host's three suites, by the kit's offsets, with the entries of `Procedures`: a usable buffer
+// suite whose slots the plug-in must not call go to NeverCalled, the handle suite with its size
+// entry only when `sizeEntry`, and the basic suite.
+template <typename Procedures>
+void LayOutSuites(uint8_t* buffers, uint8_t* handles, uint8_t* basic, bool sizeEntry) {
+    namespace buffer = tgahost::buffer_suite;
+    namespace handle = tgahost::handle_suite;
+    using tgahost::PutPointer;
+    const auto entry = [](auto procedure) { return reinterpret_cast<const void*>(procedure); };
+    const uint16_t version = buffer::kUsableVersion;
+    const uint16_t procCount = buffer::kUsableProcCount;
+    std::memcpy(buffers + buffer::kVersion, &version, 2);
+    std::memcpy(buffers + buffer::kProcCount, &procCount, 2);
+    for (uint32_t slot = 0; slot < buffer::kSlots; ++slot)
+        PutPointer(buffers, buffer::SlotOffset(slot), entry(&Procedures::NeverCalled));
+    PutPointer(buffers, buffer::kLock, entry(&Procedures::Lock));
+    PutPointer(buffers, buffer::kFree, entry(&Procedures::Free));
+    PutPointer(buffers, buffer::kAllocate, entry(&Procedures::Allocate));
+    PutPointer(handles, handle::kNewHandle, entry(&Procedures::NewHandle));
+    PutPointer(handles, handle::kDisposeHandle, entry(&Procedures::DisposeHandle));
+    if (sizeEntry) PutPointer(handles, handle::kHandleSize, entry(&Procedures::HandleSize));
+    PutPointer(basic, tgahost::basic_suite::kObtainSuite, entry(&Procedures::ObtainSuite));
+    PutPointer(basic, tgahost::basic_suite::kRelinquishSuite, entry(&Procedures::RelinquishSuite));
+}
 
 }  // namespace fuzzcheck

@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/TgaBuilder.h"
+#include "tgahost/kit/TgaFile.h"
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -90,38 +93,6 @@ void Put16(Bytes& out, uint32_t value) {
 void Put32(Bytes& out, uint32_t value) {
     Put16(out, value & 0xFFFF);
     Put16(out, value >> 16);
-}
-
-// Pixels in the order of the file, each of `size` bytes, packed into run and raw packets of up
-// to 128 pixels. Packets run on from one row into the next, as the format allows.
-Bytes EncodeRle(const Bytes& pixels, size_t size) {
-    const size_t count = pixels.size() / size;
-    auto same = [&](size_t a, size_t b) {
-        return std::equal(pixels.begin() + a * size, pixels.begin() + (a + 1) * size,
-                          pixels.begin() + b * size);
-    };
-    Bytes out;
-    size_t i = 0;
-    while (i < count) {
-        size_t run = 1;
-        while (i + run < count && run < 128 && same(i, i + run))
-            ++run;
-        if (run >= 2) {
-            out.push_back(uint8_t(0x80 | (run - 1)));
-            out.insert(out.end(), pixels.begin() + i * size, pixels.begin() + (i + 1) * size);
-            i += run;
-            continue;
-        }
-        size_t raw = 1;
-        while (i + raw < count && raw < 128 &&
-               !(i + raw + 1 < count && same(i + raw, i + raw + 1))) {
-            ++raw;
-        }
-        out.push_back(uint8_t(raw - 1));
-        out.insert(out.end(), pixels.begin() + i * size, pixels.begin() + (i + raw) * size);
-        i += raw;
-    }
-    return out;
 }
 
 // A small but well-formed ICC display profile: header, a description and a white point.
@@ -250,7 +221,10 @@ Bytes Build(const Sample& sample) {
             }
         }
     }
-    if (rle) pixels = EncodeRle(pixels, sample.depth / 8);
+    if (rle) {
+        pixels = tgatest::EncodeRle(
+            pixels, int(tgahost::row_path::FileBytesOf(sample.type & 7, sample.depth)));
+    }
     file.insert(file.end(), pixels.begin(), pixels.end());
     if (!sample.footer) return file;
 

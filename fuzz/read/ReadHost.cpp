@@ -44,11 +44,6 @@ int FileDescriptor() {
     return descriptor;
 }
 
-void PutPointer(uint8_t* table, uint32_t offset, const void* p) {
-    uint64_t value = uint64_t(uintptr_t(p));
-    std::memcpy(table + offset, &value, 8);
-}
-
 }  // namespace
 
 // The host's own reading of the header: the pixel data begin after the header, the image ID and
@@ -63,7 +58,7 @@ ReadHost::FileFacts ReadHost::FactsOf(const uint8_t* file, size_t size) {
     const int64_t start = int64_t(tgahost::tga_header::kSize) + header.idLength + mapBytes;
     facts.pixelRoom = std::max<int64_t>(0, int64_t(size) - start);
     facts.runLength = header.rle();
-    facts.rowBytes = int64_t(header.pixelDepth / 8) * header.width;
+    facts.rowBytes = int64_t(tgahost::PixelFileBytes(header)) * header.width;
     return facts;
 }
 
@@ -182,21 +177,7 @@ ReadHost::ReadHost(const HostSetup& setup, const uint8_t* file, size_t fileSize)
         Fault("cannot serve a file of %zu bytes", fileSize);
     }
 
-    uint16_t version = 2, procCount = 8;
-    std::memcpy(bufferSuite_, &version, 2);
-    std::memcpy(bufferSuite_ + 2, &procCount, 2);
-    for (uint32_t slot = 0; slot < 8; ++slot)
-        PutPointer(bufferSuite_, 8 + 8 * slot, reinterpret_cast<void*>(&Procedures::NeverCalled));
-    PutPointer(bufferSuite_, 16, reinterpret_cast<void*>(&Procedures::Lock));
-    PutPointer(bufferSuite_, 32, reinterpret_cast<void*>(&Procedures::Free));
-    PutPointer(bufferSuite_, 56, reinterpret_cast<void*>(&Procedures::Allocate));
-    PutPointer(handleSuite_, 8, reinterpret_cast<void*>(&Procedures::NewHandle));
-    PutPointer(handleSuite_, 16, reinterpret_cast<void*>(&Procedures::DisposeHandle));
-    if (setup_.sizeEntry) {
-        PutPointer(handleSuite_, 24, reinterpret_cast<void*>(&Procedures::HandleSize));
-    }
-    PutPointer(basicSuite_, 0, reinterpret_cast<void*>(&Procedures::ObtainSuite));
-    PutPointer(basicSuite_, 8, reinterpret_cast<void*>(&Procedures::RelinquishSuite));
+    fuzzcheck::LayOutSuites<Procedures>(bufferSuite_, handleSuite_, basicSuite_, setup_.sizeEntry);
 
     block_.SetPointer(field::testAbort, reinterpret_cast<void*>(&Procedures::TestAbort));
     block_.SetPointer(field::showProgress, reinterpret_cast<void*>(&Procedures::ShowProgress));

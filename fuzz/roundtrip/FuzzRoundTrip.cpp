@@ -3,10 +3,11 @@
 // passes (none, a current or old record with any depth and RLE byte, a record signed by someone
 // else, a handle of another size) and one failure the host injects: a handle, a buffer, a lock,
 // the file filling up, the abort test, requestArea. The save is held against the encoder's model
-// stated here: the 18-byte header with the writer's values, then the rows top to bottom, raw or
-// in the packets of the plain two-pass rule. The read of those bytes must give the picture back
-// exactly (alpha 255 where 3 channels were saved as 32 bits). A failure must be the result of
-// the call it happened in, the file a true prefix of the model, and nothing may be left alive.
+// stated here: the 18-byte header with the writer's values (the kit's WrittenTgaHeader), then the
+// rows top to bottom, raw or in the packets of the plain two-pass rule. The read of those bytes
+// must give the picture back exactly (alpha 255 where 3 channels were saved as 32 bits). A failure
+// must be the result of the call it happened in, the file a true prefix of the model, and nothing
+// may be left alive.
 //
 // Input: width (2 bytes), height (2), flags (1: 4 host channels, the options handle's kind (3
 // bits), the read by a new instance, no abort test, no progress, a large picture), the record's
@@ -34,7 +35,6 @@ namespace {
 
 using namespace fuzzhost;
 namespace field = tgahost::field;
-namespace header = tgahost::tga_header;
 namespace info = tgahost::info_record;
 
 constexpr size_t kSetupBytes = 12;
@@ -43,9 +43,7 @@ constexpr int32_t kLargestSide = tgahost::kTgaLargestDimension;
 constexpr int64_t kLargestPixels = 1 << 16;
 constexpr int32_t kSmallSide = 256;
 constexpr int64_t kSmallPixels = 1 << 12;
-constexpr uint8_t kAlphaBits8 = 0x08;
 constexpr int16_t kSelectorEstimateFinish = 12;
-constexpr int32_t kBufferSpace = 64 << 20;
 
 enum class Options : uint8_t { kNone, kCurrent, kOld, kForeign, kOtherSize };
 
@@ -202,16 +200,9 @@ struct Model {
 Model ModelOf(const Picture& picture, Format format) {
     Model model;
     std::vector<uint8_t>& out = model.bytes;
-    out.assign(header::kSize, 0);
-    out[header::kImageType] = format.rle ? tgahost::kTgaKindTrueColor + tgahost::kTgaRleTypeOffset
-                                         : tgahost::kTgaKindTrueColor;
-    out[header::kWidth] = uint8_t(picture.columns);
-    out[header::kWidth + 1] = uint8_t(picture.columns >> 8);
-    out[header::kHeight] = uint8_t(picture.rows);
-    out[header::kHeight + 1] = uint8_t(picture.rows >> 8);
-    out[header::kPixelDepth] = uint8_t(format.channels * 8);
-    out[header::kDescriptor] =
-        format.channels == 4 ? tgahost::kTgaTopToBottom | kAlphaBits8 : tgahost::kTgaTopToBottom;
+    const auto header =
+        tgahost::WrittenTgaHeader(picture.columns, picture.rows, format.channels * 8, format.rle);
+    out.assign(header.begin(), header.end());
     const size_t channels = size_t(picture.channels);
     std::vector<uint8_t> row(size_t(picture.columns) * size_t(format.channels));
     for (int32_t y = 0; y < picture.rows; ++y) {
@@ -321,7 +312,7 @@ struct Outcome {
 Outcome Save(InstanceHost& host, const Picture& picture) {
     tgahost::ParamBlock& block = host.block();
     Outcome outcome;
-    block.Set(field::bufferSpace, uint32_t(kBufferSpace));
+    block.Set(field::bufferSpace, uint32_t(tgahost::kOfferedBufferSpace));
     for (int16_t selector :
          {tgahost::kEstimatePrepare, tgahost::kEstimateStart, kSelectorEstimateFinish,
           tgahost::kWritePrepare, tgahost::kWriteStart, tgahost::kWriteContinue}) {
@@ -331,9 +322,10 @@ Outcome Save(InstanceHost& host, const Picture& picture) {
             break;
         }
         if (selector == tgahost::kEstimatePrepare &&
-            block.GetSigned(field::bufferSpace) != kBufferSpace / 4) {
+            block.GetSigned(field::bufferSpace) != tgahost::kOfferedBufferSpace / 4) {
             Fault("estimate prepare left %lld of %d bytes of buffer space",
-                  static_cast<long long>(block.GetSigned(field::bufferSpace)), kBufferSpace);
+                  static_cast<long long>(block.GetSigned(field::bufferSpace)),
+                  tgahost::kOfferedBufferSpace);
         }
         if (selector == tgahost::kEstimateStart) {
             const uint32_t bytes = uint32_t(picture.rows) * uint32_t(picture.columns) * 4;

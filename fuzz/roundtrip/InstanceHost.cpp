@@ -34,11 +34,6 @@ constexpr uint8_t kFreshFill = 0xA5;
 constexpr int kChannelMapEntries = 16;
 constexpr int64_t kLargestKeptPixels = 1 << 20;
 
-void PutPointer(uint8_t* table, uint32_t offset, const void* p) {
-    uint64_t value = uint64_t(uintptr_t(p));
-    std::memcpy(table + offset, &value, 8);
-}
-
 Operation OperationOf(int16_t selector) {
     if (selector >= tgahost::kReadPrepare && selector <= tgahost::kReadFinish) {
         return Operation::kRead;
@@ -175,19 +170,7 @@ struct Procedures {
 };
 
 InstanceHost::InstanceHost(int file) {
-    uint16_t version = 2, procCount = 8;
-    std::memcpy(bufferSuite_, &version, 2);
-    std::memcpy(bufferSuite_ + 2, &procCount, 2);
-    for (uint32_t slot = 0; slot < 8; ++slot)
-        PutPointer(bufferSuite_, 8 + 8 * slot, reinterpret_cast<void*>(&Procedures::NeverCalled));
-    PutPointer(bufferSuite_, 16, reinterpret_cast<void*>(&Procedures::Lock));
-    PutPointer(bufferSuite_, 32, reinterpret_cast<void*>(&Procedures::Free));
-    PutPointer(bufferSuite_, 56, reinterpret_cast<void*>(&Procedures::Allocate));
-    PutPointer(handleSuite_, 8, reinterpret_cast<void*>(&Procedures::NewHandle));
-    PutPointer(handleSuite_, 16, reinterpret_cast<void*>(&Procedures::DisposeHandle));
-    PutPointer(handleSuite_, 24, reinterpret_cast<void*>(&Procedures::HandleSize));
-    PutPointer(basicSuite_, 0, reinterpret_cast<void*>(&Procedures::ObtainSuite));
-    PutPointer(basicSuite_, 8, reinterpret_cast<void*>(&Procedures::RelinquishSuite));
+    fuzzcheck::LayOutSuites<Procedures>(bufferSuite_, handleSuite_, basicSuite_, true);
 
     block_.SetPointer(field::testAbort, reinterpret_cast<void*>(&Procedures::TestAbort));
     block_.SetPointer(field::showProgress, reinterpret_cast<void*>(&Procedures::ShowProgress));

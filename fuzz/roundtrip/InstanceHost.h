@@ -15,6 +15,7 @@
 
 #include "fuzz/HostChecks.h"
 #include "tgahost/kit/ParamBlock.h"
+#include "tgahost/kit/Suites.h"
 
 namespace fuzzhost {
 
@@ -119,9 +120,9 @@ class InstanceHost {
     bool FailNow(Failing what);
 
     tgahost::ParamBlock block_;
-    alignas(8) uint8_t bufferSuite_[72] = {};
-    alignas(8) uint8_t handleSuite_[32] = {};
-    alignas(8) uint8_t basicSuite_[16] = {};
+    alignas(8) uint8_t bufferSuite_[tgahost::buffer_suite::kSize] = {};
+    alignas(8) uint8_t handleSuite_[tgahost::handle_suite::kSize] = {};
+    alignas(8) uint8_t basicSuite_[tgahost::basic_suite::kSize] = {};
     intptr_t dataSlot_ = 0;
     void** globals_ = nullptr;
     int file_ = -1;

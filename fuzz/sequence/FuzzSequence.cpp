@@ -8,12 +8,14 @@
 // and must hold nothing but their blocks and the host's records.
 //
 // The host stays honest where the plug-in's contract binds it: while an instance has a read open
-// (from read start to read finish) it sends that instance no options or write selectors and no
-// second read start; while it has a write open (from write start to write finish) no read or
-// options selectors, no second write start and no write continue once one has failed (which
-// leaves pixels null: a further continue would ask for rows there). Read continue may come at any
-// time: before a start, after a failed start or continue, after the last rows, after the finish.
-// A host opens the file afresh for each read (at its start) and each save (emptied).
+// (from read start to read finish) it sends that instance no options or write selectors; while
+// it has a write open (from write start to write finish) no read or options selectors and no
+// write continue once one has failed (which leaves pixels null: a further continue would ask for
+// rows there). Read continue may come at any time: before a start, after a failed start or
+// continue, after the last rows, after the finish. A second read or write start may come before
+// the finish of the first, which the plug-in ends as its finish would; with one file for both
+// instances, the other's save may have given that file a new size and kind in between. A host
+// opens the file afresh for each read (at its start) and each save (emptied).
 //
 // Input: the files (1 byte), the picture that saves take (2), the options handles (1), the
 // failure the host injects and its instance (1) and ordinal (1), the length of the fuzzer's own
@@ -205,7 +207,6 @@ struct Lane {
         }
         switch (selector) {
             case tgahost::kReadStart: {
-                if (readOpen) return;
                 if (lseek(file, 0, SEEK_SET) != 0) Fault("cannot rewind a file");
                 readOpen = true;
                 Call(selector);
@@ -216,7 +217,6 @@ struct Lane {
                 readOpen = false;
                 return;
             case tgahost::kWriteStart:
-                if (writeOpen) return;
                 if (ftruncate(file, 0) != 0 || lseek(file, 0, SEEK_SET) != 0) {
                     Fault("cannot empty a file for a save");
                 }

@@ -149,7 +149,8 @@ TEST(InfoRecordOfUnknownSize, KeptWhenSignedAsOurs) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         Host host{tgatest::LoadedPlugin().entry()};
-        std::memset(host.handleSuiteBytes() + 24, 0, 8);  // no size entry
+        // no size entry
+        std::memset(host.handleSuiteBytes() + tgahost::handle_suite::kHandleSize, 0, 8);
         Instance instance;
         void** handle = tgatest::HandleWith(host, c.stored);
         host.block().SetPointer(field::optionsHandle, handle);

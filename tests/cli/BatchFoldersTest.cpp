@@ -34,18 +34,6 @@ bool WriteIn(const TempDir& dir, const std::string& name, const Bytes& bytes) {
     return dir.Write(name, bytes);
 }
 
-// Whether a signal sent to a process waits to be delivered. Two standard signals that wait at
-// once are delivered lowest number first, whatever order they were sent in.
-bool Pending(pid_t pid, int signal) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("SigPnd:", 0) != 0 && line.rfind("ShdPnd:", 0) != 0) continue;
-        if ((std::stoull(line.substr(7), nullptr, 16) >> (signal - 1) & 1) != 0) return true;
-    }
-    return false;
-}
-
 // Every file below `folder`, by its path below it, sorted.
 std::vector<std::string> FilesBelow(const std::string& folder) {
     std::vector<std::string> names;
@@ -311,6 +299,23 @@ TEST(ConvertQuiet, NoWarningsAndNoBarButErrors) {
     }
 }
 
+// Waits until SIGNAL sent to CHILD is no longer pending, so that a later one cannot overtake it:
+// of two pending signals, Linux delivers the lower-numbered first.
+void WaitDelivered(pid_t child, int signal) {
+    const uint64_t bit = uint64_t(1) << (signal - 1);
+    const std::string status = "/proc/" + std::to_string(child) + "/status";
+    for (int tries = 0; tries < 5000; ++tries) {
+        std::ifstream in(status);
+        bool pending = false;
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind("SigPnd:", 0) == 0 || line.rfind("ShdPnd:", 0) == 0)
+                pending = pending || (std::stoull(line.substr(7), nullptr, 16) & bit) != 0;
+        }
+        if (!pending) return;
+        usleep(1000);
+    }
+}
+
 // A batch stopped in its third file, with one file at a time: the two before it are kept, the
 // third removed, and the words say so, however many times the signal comes. The third is fed
 // through a named pipe that the test holds open, so that the program is surely in it when the
@@ -379,10 +384,8 @@ TEST(ConvertStopped, SaysWhatWasKeptAndWhatRemoved) {
                            signal(SIGPIPE, SIG_IGN);
                            EXPECT_EQ(write(fd, png.data(), fed), ssize_t(fed));
                            kill(child, c.signal);
-                           // The later signals come while the first one's work is ending, once
-                           // the program has taken the first.
-                           for (int waited = 0; waited < 5000 && Pending(child, c.signal); ++waited)
-                               usleep(1000);
+                           if (c.times > 1) WaitDelivered(child, c.signal);
+                           // The later signals come while the first one's work is ending.
                            for (int time = 1; time < c.times; ++time)
                                kill(child, SIGINT);
                            close(fd);

@@ -197,7 +197,9 @@ TEST(ConvertRules, ATgaSourceKeepsItsCompressionAndDepth) {
 // the conversion goes on.
 TEST(ConvertRules, WhatCannotBeCarriedIsSaidOnce) {
     const Bytes profile(200, 'x');
-    const int height = 300;  // several chunks
+    // Several chunks of the plug-in's rows: over two chunk targets of 24-bit rows of 100 pixels.
+    const int height = int(2 * tgahost::reader::kChunkTarget / 300 + 100);
+    ASSERT_GT(size_t(height) * 300, 2 * size_t(tgahost::reader::kChunkTarget)) << "three chunks";
     const Bytes tall32 =
         TgaBuilder().Depth(32).Size(100, height).Pixels(Bytes(100 * height * 4, 7)).Build();
     const Bytes withProfile =

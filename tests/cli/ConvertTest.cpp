@@ -17,26 +17,10 @@ using tgatest::TempDir;
 using tgatest::Text;
 using tgatest::TgaBuilder;
 
-// A TGA header as the writer emits it: no ID, no map, origin at the top left.
-Bytes WrittenHeader(uint8_t type, uint16_t width, uint16_t height, uint8_t depth) {
-    return {0,
-            0,
-            type,
-            0,
-            0,
-            0,
-            0,
-            0,
-            0,
-            0,
-            0,
-            0,
-            uint8_t(width),
-            uint8_t(width >> 8),
-            uint8_t(height),
-            uint8_t(height >> 8),
-            depth,
-            uint8_t(depth == 32 ? 0x28 : 0x20)};
+// An uncompressed TGA header as the writer emits it.
+Bytes WrittenHeader(uint16_t width, uint16_t height, uint8_t depth) {
+    const auto header = tgahost::WrittenTgaHeader(width, height, depth, false);
+    return Bytes(header.begin(), header.end());
 }
 
 struct Conversion {
@@ -119,24 +103,24 @@ TEST(ConvertSave, PicturesBecomeTrueColourTgaFiles) {
     RunConversions({
         {"PPM, the options dialog confirmed as preset: 24 bits, uncompressed", "a.ppm",
          Concat(Text("P6\n2 1\n255\n"), {1, 2, 3, 4, 5, 6}), "a.tga",
-         Concat(WrittenHeader(2, 2, 1, 24), {3, 2, 1, 6, 5, 4})},
+         Concat(WrittenHeader(2, 1, 24), {3, 2, 1, 6, 5, 4})},
         {"PGM grey expanded to RGB", "g.pgm",
          Concat(Text("P5\n# a comment\n2 1\n255\n"), {10, 200}), "g.tga",
-         Concat(WrittenHeader(2, 2, 1, 24), {10, 10, 10, 200, 200, 200})},
+         Concat(WrittenHeader(2, 1, 24), {10, 10, 10, 200, 200, 200})},
         {"PAM grey with alpha", "g.pam",
          Concat(
              Text("P7\nWIDTH 1\nHEIGHT 1\nDEPTH 2\nMAXVAL 255\nTUPLTYPE GRAYSCALE_ALPHA\nENDHDR\n"),
              {50, 128}),
-         "g.tga", Concat(WrittenHeader(2, 1, 1, 32), {50, 50, 50, 128})},
+         "g.tga", Concat(WrittenHeader(1, 1, 32), {50, 50, 50, 128})},
         {"PPM of maxval 15 scaled to 8 bits", "m.ppm", Concat(Text("P6 1 1 15\n"), {15, 7, 0}),
-         "m.tga", Concat(WrittenHeader(2, 1, 1, 24), {0, 119, 255})},
+         "m.tga", Concat(WrittenHeader(1, 1, 24), {0, 119, 255})},
         {"PAM of 16-bit samples, high byte first", "w.pam",
          Concat(Text("P7\nWIDTH 1\nHEIGHT 1\nDEPTH 4\nMAXVAL 65535\nTUPLTYPE RGB_ALPHA\nENDHDR\n"),
                 {0xFF, 0xFF, 0x80, 0x00, 0x00, 0x00, 0x00, 0x01}),
-         "w.tga", Concat(WrittenHeader(2, 1, 1, 32), {0, 128, 255, 0})},
+         "w.tga", Concat(WrittenHeader(1, 1, 32), {0, 128, 255, 0})},
         {"a 16-bit TGA read first saves at 24 bits", "c16.tga",
          TgaBuilder().Size(2, 1).Depth(16).Descriptor(0).Pixels({0x00, 0x7C, 0x1F, 0x00}).Build(),
-         "c24.tga", Concat(WrittenHeader(2, 2, 1, 24), {0, 0, 255, 255, 0, 0})},
+         "c24.tga", Concat(WrittenHeader(2, 1, 24), {0, 0, 255, 255, 0, 0})},
         {"a 32-bit TGA stored bottom up saves at 32 bits, top down", "c32.tga",
          TgaBuilder()
              .Size(1, 2)
@@ -144,10 +128,10 @@ TEST(ConvertSave, PicturesBecomeTrueColourTgaFiles) {
              .Descriptor(0x08)
              .Pixels({1, 2, 3, 4, 5, 6, 7, 8})
              .Build(),
-         "c32b.tga", Concat(WrittenHeader(2, 1, 2, 32), {5, 6, 7, 8, 1, 2, 3, 4})},
+         "c32b.tga", Concat(WrittenHeader(1, 2, 32), {5, 6, 7, 8, 1, 2, 3, 4})},
         {"a grey TGA leaves the fresh record's 24 bits", "g.tga",
          TgaBuilder().Type(3).Depth(8).Size(1, 1).Pixels({9}).Build(), "g24.tga",
-         Concat(WrittenHeader(2, 1, 1, 24), {9, 9, 9})},
+         Concat(WrittenHeader(1, 1, 24), {9, 9, 9})},
     });
 }
 
@@ -155,6 +139,8 @@ TEST(ConvertSave, PicturesBecomeTrueColourTgaFiles) {
 // each chunk in place; both must hold the same rows.
 TEST(ConvertExport, ChunksFromTheBottomLandInPlace) {
     const int width = 200, height = 400;  // 600-byte rows: several chunks of about 64 KiB
+    ASSERT_GT(size_t(height) * width * 3, 2 * size_t(tgahost::reader::kChunkTarget))
+        << "more than two chunks";
     Bytes pixels;
     for (int row = 0; row < height; ++row) {
         for (int x = 0; x < width; ++x) {

@@ -123,4 +123,18 @@ TEST(InfoFields, TheUsageListsTheTablesFields) {
     ExpectSameFields(listed, FieldsOfTable());
 }
 
+// A column shows a field the JSON holds for a file read, so a cell and its JSON value are the
+// same fact: a column naming a field the table lacks, or one of a failure, shows nothing true.
+TEST(InfoFields, EveryColumnShowsAFieldOfTheTable) {
+    for (const tgahost::cli::InfoColumn& column : tgahost::cli::InfoColumns()) {
+        SCOPED_TRACE(column.heading);
+        const auto& fields = tgahost::cli::InfoFields();
+        const auto field = std::find_if(fields.begin(), fields.end(), [&](const auto& f) {
+            return std::string(f.name) == column.field;
+        });
+        ASSERT_NE(field, fields.end()) << column.field;
+        EXPECT_EQ(field->shown, tgahost::cli::InfoShown::kRead);
+    }
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <sstream>
 
 #include "tests/cli/CliSupport.h"
@@ -15,21 +16,48 @@ using tgatest::SamplePath;
 using tgatest::TempDir;
 using tgatest::TgaBuilder;
 
-// The cells after the file name, split at runs of two or more spaces.
-std::vector<std::string> CellsOf(const std::string& output, const std::string& file) {
+// The cells of `line` from byte `at` on, split at runs of two or more spaces.
+std::vector<std::string> CellsFrom(const std::string& line, size_t at) {
+    std::vector<std::string> cells;
+    while (at < line.size()) {
+        size_t start = line.find_first_not_of(' ', at);
+        if (start == std::string::npos) break;
+        size_t end = line.find("  ", start);
+        cells.push_back(line.substr(start, end == std::string::npos ? end : end - start));
+        at = end == std::string::npos ? line.size() : end;
+    }
+    return cells;
+}
+
+// The table's headings after FILE, in the order it shows them.
+std::vector<std::string> HeadingsOf(const std::string& output) {
+    const std::string first = output.substr(0, output.find('\n'));
+    if (first.rfind("FILE ", 0) != 0) return {};
+    return CellsFrom(first, 4);
+}
+
+// A file's row: its cells by the heading of their column, or the reason it failed.
+struct Row {
+    bool found = false;
+    std::map<std::string, std::string> cells;
+    std::string reason;
+};
+
+Row RowOf(const std::string& output, const std::string& file) {
+    const std::vector<std::string> headings = HeadingsOf(output);
     std::istringstream lines(output);
     for (std::string line; std::getline(lines, line);) {
         if (line.rfind(file + " ", 0) != 0) continue;
-        std::vector<std::string> cells;
-        size_t at = file.size();
-        while (at < line.size()) {
-            size_t start = line.find_first_not_of(' ', at);
-            if (start == std::string::npos) break;
-            size_t end = line.find("  ", start);
-            cells.push_back(line.substr(start, end == std::string::npos ? end : end - start));
-            at = end == std::string::npos ? line.size() : end;
+        Row row;
+        row.found = true;
+        const std::vector<std::string> cells = CellsFrom(line, file.size());
+        if (cells.size() == 1 && headings.size() > 1) {
+            row.reason = cells[0];
+            return row;
         }
-        return cells;
+        for (size_t c = 0; c < cells.size(); ++c)
+            row.cells[c < headings.size() ? headings[c] : "beyond the headings"] = cells[c];
+        return row;
     }
     return {};
 }
@@ -37,34 +65,105 @@ std::vector<std::string> CellsOf(const std::string& output, const std::string& f
 TEST(Info, DescribesEverySample) {
     struct Case {
         const char* file;
-        std::vector<std::string>
-            cells;  // mode, size, channels, depth, RLE, rows, pixels, footer, profile
+        std::map<std::string, std::string> cells;
     };
     const Case cases[] = {
-        {"grey.tga", {"grey", "96 x 64", "1", "8", "no", "bottom-up", "left-right", "no", "none"}},
+        {"grey.tga",
+         {{"MODE", "grey"},
+          {"SIZE", "96 x 64"},
+          {"CH", "1"},
+          {"DEPTH", "8"},
+          {"RLE", "no"},
+          {"ROWS", "bottom-up"},
+          {"PIXELS", "left-right"},
+          {"FOOTER", "no"},
+          {"PROFILE", "none"}}},
         {"grey-rle.tga",
-         {"grey", "96 x 64", "1", "8", "yes", "top-down", "left-right", "no", "none"}},
+         {{"MODE", "grey"},
+          {"SIZE", "96 x 64"},
+          {"CH", "1"},
+          {"DEPTH", "8"},
+          {"RLE", "yes"},
+          {"ROWS", "top-down"},
+          {"PIXELS", "left-right"},
+          {"FOOTER", "no"},
+          {"PROFILE", "none"}}},
         {"indexed-map15.tga",
-         {"indexed", "96 x 64", "1", "8/15", "no", "bottom-up", "left-right", "no", "none"}},
+         {{"MODE", "indexed"},
+          {"SIZE", "96 x 64"},
+          {"CH", "1"},
+          {"DEPTH", "8/15"},
+          {"RLE", "no"},
+          {"ROWS", "bottom-up"},
+          {"PIXELS", "left-right"},
+          {"FOOTER", "no"},
+          {"PROFILE", "none"}}},
         {"indexed-map32-rle.tga",
-         {"indexed", "96 x 64", "1", "8/32", "yes", "top-down", "left-right", "no", "none"}},
-        {"rgb16.tga", {"RGB", "96 x 64", "3", "16", "no", "bottom-up", "left-right", "no", "none"}},
+         {{"MODE", "indexed"},
+          {"SIZE", "96 x 64"},
+          {"CH", "1"},
+          {"DEPTH", "8/32"},
+          {"RLE", "yes"},
+          {"ROWS", "top-down"},
+          {"PIXELS", "left-right"},
+          {"FOOTER", "no"},
+          {"PROFILE", "none"}}},
+        {"rgb16.tga",
+         {{"MODE", "RGB"},
+          {"SIZE", "96 x 64"},
+          {"CH", "3"},
+          {"DEPTH", "16"},
+          {"RLE", "no"},
+          {"ROWS", "bottom-up"},
+          {"PIXELS", "left-right"},
+          {"FOOTER", "no"},
+          {"PROFILE", "none"}}},
         {"rgb24-right-left.tga",
-         {"RGB", "96 x 64", "3", "24", "no", "bottom-up", "right-left", "no", "none"}},
+         {{"MODE", "RGB"},
+          {"SIZE", "96 x 64"},
+          {"CH", "3"},
+          {"DEPTH", "24"},
+          {"RLE", "no"},
+          {"ROWS", "bottom-up"},
+          {"PIXELS", "right-left"},
+          {"FOOTER", "no"},
+          {"PROFILE", "none"}}},
         {"rgb32-rle-right-left.tga",
-         {"RGBA", "96 x 64", "4", "32", "yes", "top-down", "right-left", "no", "none"}},
+         {{"MODE", "RGBA"},
+          {"SIZE", "96 x 64"},
+          {"CH", "4"},
+          {"DEPTH", "32"},
+          {"RLE", "yes"},
+          {"ROWS", "top-down"},
+          {"PIXELS", "right-left"},
+          {"FOOTER", "no"},
+          {"PROFILE", "none"}}},
         {"rgb24-footer-profile.tga",
-         {"RGB", "96 x 64", "3", "24", "no", "top-down", "left-right", "yes", "292 bytes"}},
+         {{"MODE", "RGB"},
+          {"SIZE", "96 x 64"},
+          {"CH", "3"},
+          {"DEPTH", "24"},
+          {"RLE", "no"},
+          {"ROWS", "top-down"},
+          {"PIXELS", "left-right"},
+          {"FOOTER", "yes"},
+          {"PROFILE", "292 bytes"}}},
     };
     std::vector<std::string> args = {"info"};
     for (const Case& c : cases)
         args.push_back(SamplePath(c.file));
     tgatest::Outcome outcome = RunTgahost(args);
     ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
-    EXPECT_NE(outcome.out.find("MODE"), std::string::npos) << "a heading row";
+    EXPECT_EQ(HeadingsOf(outcome.out),
+              (std::vector<std::string>{"MODE", "SIZE", "CH", "DEPTH", "RLE", "ROWS", "PIXELS",
+                                        "FOOTER", "PROFILE"}))
+        << "the columns in the order the usage names them\n"
+        << outcome.out;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        EXPECT_EQ(CellsOf(outcome.out, SamplePath(c.file)), c.cells) << outcome.out;
+        const Row row = RowOf(outcome.out, SamplePath(c.file));
+        ASSERT_TRUE(row.found) << outcome.out;
+        EXPECT_EQ(row.cells, c.cells) << outcome.out;
     }
 }
 
@@ -106,14 +205,16 @@ TEST(Info, NamesEachFailureAndGoesOn) {
     }
     tgatest::Outcome outcome = RunTgahost(args);
     EXPECT_EQ(outcome.exitCode, 1) << "a file failed";
-    EXPECT_EQ(CellsOf(outcome.out, dir.Path("good.tga")).size(), 9u)
+    const Row goodRow = RowOf(outcome.out, dir.Path("good.tga"));
+    EXPECT_EQ(goodRow.cells.size(), HeadingsOf(outcome.out).size())
         << "the readable file still gets its row\n"
         << outcome.out;
+    EXPECT_EQ(goodRow.cells.count("MODE") ? goodRow.cells.at("MODE") : "", "grey") << outcome.out;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
-        std::vector<std::string> cells = CellsOf(outcome.out, dir.Path(c.file));
-        ASSERT_EQ(cells.size(), 1u) << outcome.out;
-        EXPECT_NE(cells[0].find(c.message), std::string::npos) << cells[0];
+        const Row row = RowOf(outcome.out, dir.Path(c.file));
+        ASSERT_TRUE(row.found && row.cells.empty()) << outcome.out;
+        EXPECT_NE(row.reason.find(c.message), std::string::npos) << row.reason;
     }
 }
 

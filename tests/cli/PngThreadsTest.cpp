@@ -74,7 +74,11 @@ struct Picture {
 
 // The TGA file of the picture and the RGBA pixels that it shows, top down.
 void Build(const Picture& p, Bytes* tga, Bytes* rgba) {
-    Bytes map, pixels(size_t(p.width) * p.height * (p.depth / 8));
+    const uint8_t kind = p.indexed      ? tgahost::kTgaKindColorMapped
+                         : p.depth == 8 ? tgahost::kTgaKindGrey
+                                        : tgahost::kTgaKindTrueColor;
+    const int bytes = int(tgahost::row_path::FileBytesOf(kind, uint8_t(p.depth)));
+    Bytes map, pixels(size_t(p.width) * p.height * size_t(bytes));
     for (int i = 0; i < 256; ++i)
         map.insert(map.end(), {uint8_t(i * 7), uint8_t(255 - i), uint8_t(i * 3 + 1)});
     rgba->assign(size_t(p.width) * p.height * 4, 255);
@@ -82,7 +86,7 @@ void Build(const Picture& p, Bytes* tga, Bytes* rgba) {
         const int fileRow = p.descriptor & 0x20 ? y : p.height - 1 - y;
         for (int x = 0; x < p.width; ++x) {
             uint8_t* out = &(*rgba)[(size_t(y) * p.width + x) * 4];
-            uint8_t* in = &pixels[(size_t(fileRow) * p.width + x) * (p.depth / 8)];
+            uint8_t* in = &pixels[(size_t(fileRow) * p.width + x) * size_t(bytes)];
             if (p.depth == 8) {
                 in[0] = Sample(x, y, 0);
                 const uint8_t* entry = &map[size_t(in[0]) * 3];
@@ -93,7 +97,7 @@ void Build(const Picture& p, Bytes* tga, Bytes* rgba) {
                 out[2] = bgr[0];
                 continue;
             }
-            for (int c = 0; c < p.depth / 8; ++c)
+            for (int c = 0; c < bytes; ++c)
                 in[c] = Sample(x, y, c);
             out[0] = in[2];
             out[1] = in[1];

@@ -142,7 +142,21 @@ TEST(Refusal, TheRuleTheFileBreaksWithThePluginsCode) {
          "the pixel data ends at byte 28 of 42 (-39)"},
         {"pixels cut short before a developer area without a profile",
          TgaBuilder().Size(4, 8).Pixels(Bytes(10, 1)).Tag(5, {9, 9}).Build(),
-         "the pixel data ends at byte 68 of 114 (-39)"},
+         "the pixel data ends at byte 28 of 114 (-19)"},
+        {"pixels cut short before a footer, on the direct path",
+         TgaBuilder().Size(4, 2).Pixels(Bytes(10, 1)).Footer().Build(),
+         "the pixel data ends at byte 28 of 42 (-19)"},
+        {"16-bit pixels cut short before an extension area",
+         TgaBuilder().Depth(16).Size(4, 2).Pixels(Bytes(10, 1)).Extension({2, 0}).Build(),
+         "the pixel data ends at byte 28 of 34 (-19)"},
+        {"run-length packets that stop at an extension area",
+         TgaBuilder()
+             .Type(10)
+             .Size(4, 1)
+             .Pixels({0x81, 1, 2, 3})
+             .Extension({8, 0, 1, 2, 3, 4, 5, 6})
+             .Build(),
+         "the run-length data end at byte 22 with 2 of 4 pixels (-19)"},
         {"16-bit pixels cut short, converted through the read buffer",
          TgaBuilder().Depth(16).Size(4, 2).Pixels(Bytes(10, 1)).Build(),
          "the pixel data ends at byte 28 of 34 (-19)"},

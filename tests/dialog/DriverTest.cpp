@@ -284,7 +284,8 @@ TEST(OptionsDriver, PresetDialogRecordAndHost) {
 // does not know, the record that holds the choice is kept through every selector up to the save.
 TEST(OptionsDriver, TheChoiceReachesTheSaveWhenHandleSizesAreUnknown) {
     Host host{tgatest::LoadedPlugin().entry()};
-    std::memset(host.handleSuiteBytes() + 24, 0, 8);  // no size entry
+    // no size entry
+    std::memset(host.handleSuiteBytes() + tgahost::handle_suite::kHandleSize, 0, 8);
     Instance instance;
     ScriptedSupplier supplier({{"32 bits/pixel"}, {"rle", true}}, true);
     {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "plugin/format/tga/FilterMain.h"
+#include "plugin/format/tga/read/TgaLayout.h"
 #include "tests/read/MemoryFile.h"
 #include "tests/read/ReadHarness.h"
 
@@ -19,7 +20,7 @@ namespace rec = tgatest::info_record;
 constexpr uint32_t kNone = 0xFFFFFFFF;
 constexpr uint32_t kPixelsAt = 18;
 constexpr uint32_t kProfileAt = kPixelsAt + 4 + 2 + 10;  // after the pixels and the directory
-constexpr uint32_t kPiece = 0x20000;                     // the profile's read pieces
+constexpr uint32_t kPiece = tga::kProfilePieceSize;      // the profile's read pieces
 
 struct Outcome {
     int16_t code = 0;

@@ -14,6 +14,7 @@
 #include "tests/support/TempFile.h"
 #include "tests/support/TgaBuilder.h"
 #include "tgahost/kit/Read.h"
+#include "tgahost/kit/Suites.h"
 #include "tgahost/kit/TgaFile.h"
 
 namespace tgatest {
@@ -74,8 +75,8 @@ class BufferSuiteSpy {
   private:
     using Allocate = int16_t (*)(int64_t size, tga::HostBufferRecord** id);
     using Lock = void* (*)(tga::HostBufferRecord* id, uint8_t flag);
-    static constexpr size_t kLockSlot = 16;
-    static constexpr size_t kAllocateSlot = 56;
+    static constexpr size_t kLockSlot = tgahost::buffer_suite::kLock;
+    static constexpr size_t kAllocateSlot = tgahost::buffer_suite::kAllocate;
 
     static int16_t NoteAllocate(int64_t size, tga::HostBufferRecord** id) {
         sizes_.push_back(size);

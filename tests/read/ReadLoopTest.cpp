@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <numeric>
 #include <random>
 
 #include "plugin/format/tga/read/TgaLayout.h"
@@ -19,8 +21,26 @@ using tgatest::ReadOutcome;
 using tgatest::ReadSetup;
 using tgatest::ReadThroughHost;
 using tgatest::TgaBuilder;
+using tgatest::U32At;
 
-enum class Kind { kGrey, kMapped, kTrue16, kTrue24, kTrue32 };
+using tgahost::row_path::KindPath;
+
+// What a kind of the kit's table of the reader's rows does to a file pixel on its way to the host.
+enum class Kind { kGrey, kMapped, kWidened, kCopied };
+
+Kind KindOf(const KindPath& row) {
+    if (row.kind == tgahost::kTgaKindGrey) return Kind::kGrey;
+    if (row.kind == tgahost::kTgaKindColorMapped) return Kind::kMapped;
+    return row.fileBytes == 2 ? Kind::kWidened : Kind::kCopied;
+}
+
+int HostBytes(const KindPath& row) {
+    return KindOf(row) == Kind::kWidened ? 3 : row.fileBytes;
+}
+
+std::string NameOf(const KindPath& row) {
+    return "image kind " + std::to_string(row.kind) + ", " + std::to_string(row.depth) + " bits";
+}
 
 constexpr uint8_t kBottomLeft = 0x00, kTopLeft = 0x20, kBottomRight = 0x10, kTopRight = 0x30;
 
@@ -36,15 +56,13 @@ struct Picture {
 };
 
 // Pixels are drawn from a few values so that run-length packets form and cross rows.
-Picture MakePicture(Kind kind, int width, int height, uint8_t descriptor, bool rle,
+Picture MakePicture(const KindPath& row, int width, int height, uint8_t descriptor, bool rle,
                     uint32_t variant) {
     std::mt19937 random(variant);
     auto draw = [&random](int values) { return int(random() % uint32_t(values)); };
-    const int fileBytes = kind == Kind::kTrue16   ? 2
-                          : kind == Kind::kTrue24 ? 3
-                          : kind == Kind::kTrue32 ? 4
-                                                  : 1;
-    const int hostBytes = kind == Kind::kTrue16 ? 3 : fileBytes;
+    const Kind kind = KindOf(row);
+    const int fileBytes = row.fileBytes;
+    const int hostBytes = HostBytes(row);
     Picture picture;
     picture.expected.resize(size_t(width) * height * hostBytes);
     Bytes stored(size_t(width) * height * fileBytes);
@@ -65,7 +83,7 @@ Picture MakePicture(Kind kind, int width, int height, uint8_t descriptor, bool r
                     file[0] = uint8_t(value);
                     host[0] = uint8_t(255 - value);
                     break;
-                case Kind::kTrue16: {
+                case Kind::kWidened: {
                     uint32_t r = uint32_t(value) % 32, g = uint32_t(value * 7) % 32,
                              b = uint32_t(value * 13) % 32;
                     uint32_t word = r << 10 | g << 5 | b | uint32_t(value & 1) << 15;
@@ -86,10 +104,9 @@ Picture MakePicture(Kind kind, int width, int height, uint8_t descriptor, bool r
             }
         }
     }
-    const uint8_t types[] = {3, 1, 2, 2, 2};
-    uint8_t type = uint8_t(types[int(kind)] + (rle ? 8 : 0));
+    const uint8_t type = uint8_t(row.kind + (rle ? tgahost::kTgaRleTypeOffset : 0));
     TgaBuilder builder;
-    builder.Type(type).Depth(uint8_t(fileBytes * 8)).Size(int16_t(width), int16_t(height));
+    builder.Type(type).Depth(row.depth).Size(int16_t(width), int16_t(height));
     builder.Descriptor(descriptor).Pixels(rle ? EncodeRle(stored, fileBytes) : stored);
     if (kind == Kind::kMapped) {
         Bytes entries;
@@ -112,14 +129,6 @@ Picture MakePicture(Kind kind, int width, int height, uint8_t descriptor, bool r
 TEST(ReadLoop, EveryKindOrientationAndCompression) {
     const struct {
         const char* name;
-        Kind kind;
-    } kinds[] = {{"grey", Kind::kGrey},
-                 {"colour-mapped", Kind::kMapped},
-                 {"16-bit", Kind::kTrue16},
-                 {"24-bit", Kind::kTrue24},
-                 {"32-bit", Kind::kTrue32}};
-    const struct {
-        const char* name;
         uint8_t descriptor;
     } orientations[] = {{"bottom-left", kBottomLeft},
                         {"top-left", kTopLeft},
@@ -131,25 +140,26 @@ TEST(ReadLoop, EveryKindOrientationAndCompression) {
     const int tall = int(std::max(2 * tga::kChunkTarget, 4 * tga::kReadBufferSize) / wide + 2);
     const struct { int width, height; } sizes[] = {{3, 2}, {wide, tall}};
     uint32_t variant = 1;
-    for (const auto& kind : kinds) {
+    for (const KindPath& kind : tgahost::row_path::kKindPaths) {
         for (const auto& orientation : orientations) {
             for (bool rle : {false, true}) {
                 for (const auto& size : sizes) {
-                    SCOPED_TRACE(std::string(kind.name) + " " + orientation.name +
-                                 (rle ? " RLE " : " raw ") + std::to_string(size.width) + "x" +
-                                 std::to_string(size.height));
-                    Picture picture = MakePicture(kind.kind, size.width, size.height,
+                    SCOPED_TRACE(NameOf(kind) + " " + orientation.name + (rle ? " RLE " : " raw ") +
+                                 std::to_string(size.width) + "x" + std::to_string(size.height));
+                    Picture picture = MakePicture(kind, size.width, size.height,
                                                   orientation.descriptor, rle, variant++);
                     ReadOutcome outcome = ReadThroughHost(picture.file);
                     ASSERT_EQ(outcome.code, 0);
                     EXPECT_TRUE(outcome.image == picture.expected);
                     if (size.height == tall) {
                         EXPECT_GT(outcome.chunks.size(), 2u);
-                        const size_t map = kind.kind == Kind::kMapped ? 3 * 256 : 0;
+                        EXPECT_NE(tga::kReadBufferSize % (size_t(wide) * kind.fileBytes), 0u)
+                            << "a row across two fills";
+                        const size_t map = KindOf(kind) == Kind::kMapped ? 3 * 256 : 0;
                         EXPECT_GT(picture.file.size() - 18 - map, 2 * tga::kReadBufferSize)
                             << "the pixel data take more than two fills";
                     }
-                    if (kind.kind == Kind::kMapped) {
+                    if (KindOf(kind) == Kind::kMapped) {
                         for (int position = 0; position < 256; ++position) {
                             ASSERT_EQ(outcome.info.red[position], picture.palette[3 * position]);
                             ASSERT_EQ(outcome.info.green[position],
@@ -173,36 +183,27 @@ TEST(ReadLoop, EveryKindOrientationAndCompression) {
 TEST(ReadLoop, AreasInsideThePixelDataLeaveThemIntact) {
     const struct {
         const char* name;
-        Kind kind;
-        int fileBytes, hostBytes;
-    } kinds[] = {{"grey", Kind::kGrey, 1, 1},
-                 {"colour-mapped", Kind::kMapped, 1, 1},
-                 {"16-bit", Kind::kTrue16, 2, 3},
-                 {"24-bit", Kind::kTrue24, 3, 3},
-                 {"32-bit", Kind::kTrue32, 4, 4}};
-    const struct {
-        const char* name;
         int64_t footerField;  // from the end of the file
     } areas[] = {{"extension area", -26}, {"developer directory", -22}};
     const int wide = 1001;
     const int tall = int(2 * tga::kReadBufferSize / wide + 2);
     const struct { int width, height; } sizes[] = {{7, 5}, {wide, tall}};
     uint32_t variant = 1;
-    for (const auto& kind : kinds) {
+    for (const KindPath& kind : tgahost::row_path::kKindPaths) {
         for (uint8_t descriptor : {kTopLeft, kBottomRight}) {
             for (bool rle : {false, true}) {
                 for (const auto& area : areas) {
                     for (const auto& size : sizes) {
                         SCOPED_TRACE(
-                            std::string(kind.name) +
+                            NameOf(kind) +
                             (descriptor == kTopLeft ? " left to right" : " right to left") +
                             (rle ? " RLE, " : " raw, ") + area.name + " " +
                             std::to_string(size.width) + "x" + std::to_string(size.height));
-                        Picture picture = MakePicture(kind.kind, size.width, size.height,
-                                                      descriptor, rle, variant++);
+                        Picture picture =
+                            MakePicture(kind, size.width, size.height, descriptor, rle, variant++);
                         // The picture's pixel data, then a footer that names the middle
                         // of them.
-                        const size_t start = 18 + (kind.kind == Kind::kMapped ? 3 * 256 : 0);
+                        const size_t start = 18 + (KindOf(kind) == Kind::kMapped ? 3 * 256 : 0);
                         const size_t pixelBytes = picture.file.size() - start;
                         const uint32_t inside = uint32_t(start + pixelBytes / 2);
                         const Bytes bare = TgaBuilder().Footer().Build();
@@ -214,7 +215,7 @@ TEST(ReadLoop, AreasInsideThePixelDataLeaveThemIntact) {
                         ReadOutcome outcome = ReadThroughHost(file);
                         EXPECT_EQ(outcome.code, 0);
                         EXPECT_TRUE(outcome.code != 0 || outcome.image == picture.expected);
-                        const size_t stride = size_t(size.width) * kind.hostBytes;
+                        const size_t stride = size_t(size.width) * HostBytes(kind);
                         const size_t chunkRows = std::max<size_t>(
                             1, std::min<size_t>(stride * size.height, tga::kChunkTarget) / stride);
                         std::vector<int64_t> buffers = {
@@ -234,6 +235,153 @@ TEST(ReadLoop, AreasInsideThePixelDataLeaveThemIntact) {
                 }
             }
         }
+    }
+}
+
+// A footer that names an extension area at `extension` (0: none) and no directory.
+Bytes BareFooter(uint32_t extension) {
+    Bytes footer = {uint8_t(extension),
+                    uint8_t(extension >> 8),
+                    uint8_t(extension >> 16),
+                    uint8_t(extension >> 24),
+                    0,
+                    0,
+                    0,
+                    0};
+    for (char c : std::string(tgahost::kTgaFooterSignature))
+        footer.push_back(uint8_t(c));
+    footer.insert(footer.end(), {'.', 0});
+    return footer;
+}
+
+// An extension area as the format lays it out: 495 bytes, whose first field is that size.
+Bytes ExtensionArea() {
+    Bytes area(tgahost::kTgaExtensionAreaSize, 0);
+    area[0] = uint8_t(tgahost::kTgaExtensionAreaSize);
+    area[1] = uint8_t(tgahost::kTgaExtensionAreaSize >> 8);
+    return area;
+}
+
+// Two files that were once read as whole, byte for byte: a 16-bit file with 25 of its
+// 32 pixel bytes and a footer without areas, which came out whole with 4 of its 16 pixels
+// black; an RLE file whose eighth packet lacks two bytes of its value, followed by an extension
+// area and a footer, which came out whole with 8 of 64 pixels made of the extension area.
+TEST(ReadLoop, CutShortFilesOnceReadAsWholeAreRefused) {
+    Bytes sixteen = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 4, 0, 0x10, 0x20};
+    for (int i = 0; i < 25; ++i)
+        sixteen.push_back(uint8_t(0x40 + i));
+    const Bytes footer = BareFooter(0);
+    sixteen.insert(sixteen.end(), footer.begin(), footer.end());
+    ASSERT_EQ(sixteen.size(), 69u);
+
+    Bytes rle = {0, 0, 0x0A, 0, 0, 0, 0, 0, 0, 0, 0, 0, 8, 0, 8, 0, 0x18, 0x20};
+    for (int packet = 0; packet < 7; ++packet)
+        rle.insert(rle.end(), {0x87, 0xFF, 0xFF, 0xFF});
+    rle.insert(rle.end(), {0x87, 0xFF});
+    const uint32_t extension = uint32_t(rle.size());
+    const Bytes area = ExtensionArea();
+    rle.insert(rle.end(), area.begin(), area.end());
+    const Bytes named = BareFooter(extension);
+    rle.insert(rle.end(), named.begin(), named.end());
+
+    for (const auto& [why, file] : {std::pair{"16-bit, 25 of 32 pixel bytes", sixteen},
+                                    std::pair{"RLE, the last value 2 bytes short", rle}}) {
+        SCOPED_TRACE(why);
+        ReadOutcome outcome = ReadThroughHost(file);
+        EXPECT_EQ(outcome.code, kErrReadData);
+        EXPECT_EQ(outcome.liveBuffers, 0u);
+        EXPECT_EQ(outcome.liveHandles, 0u);
+    }
+    // The RLE file's pixel data end where its extension area begins: 30 bytes.
+    ReadOutcome outcome = ReadThroughHost(rle);
+    EXPECT_EQ(U32At(outcome.info.optionsRecord, tgatest::info_record::kImageDataBytes), 30u);
+    EXPECT_EQ(outcome.allocations, (std::vector<int64_t>{8 * 3 * 8, 30, 3 * 127 + 8 * 3}))
+        << "rows, read and carry buffers";
+}
+
+// What ends the pixel data, on every row path: the footer's 26 bytes are never pixels, and an
+// area the footer names ends them where it truly is one; an offset into intact pixel data with
+// nothing there does not cut them.
+TEST(ReadLoop, PixelDataEndAtTheFooterOrAnAreaThatIsThere) {
+    namespace row_path = tgahost::row_path;
+    const struct {
+        const char* name;
+        uint8_t descriptor;
+    } orders[] = {{"top-left", kTopLeft}, {"bottom-left", kBottomLeft}, {"top-right", kTopRight}};
+    const int width = 6, height = 4;
+    std::map<row_path::Path, int> casesOn;
+    for (const row_path::KindPath& kind : row_path::kKindPaths) {
+        const bool mapped = kind.kind == tgahost::kTgaKindColorMapped;
+        const int pixelBytes = kind.fileBytes;
+        const Bytes values = [&] {
+            Bytes v(size_t(width) * height * pixelBytes);
+            for (size_t i = 0; i < v.size(); ++i)
+                v[i] = uint8_t(5 + i % 5);  // no area nor an area's size there; no runs
+            return v;
+        }();
+        for (const auto& order : orders) {
+            for (bool rle : {false, true}) {
+                const row_path::Path path = row_path::PathOf(
+                    kind.kind, kind.depth, rle, (order.descriptor & tgahost::kTgaRightToLeft) != 0);
+                const Bytes data = rle ? EncodeRle(values, pixelBytes) : values;
+                ASSERT_GT(data.size(), 8u);
+                auto image = [&] {
+                    TgaBuilder builder;
+                    builder.Type(uint8_t(kind.kind + (rle ? 8 : 0)))
+                        .Depth(kind.depth)
+                        .Size(width, height)
+                        .Descriptor(order.descriptor);
+                    if (mapped) builder.Map(0, 6, 24, Bytes(3 * 6, 9));
+                    return builder;
+                };
+                const uint32_t start = 18 + (mapped ? 3 * 6 : 0);
+                const uint32_t inside = start + uint32_t(data.size()) / 2;
+                const Bytes cut(data.begin(), data.end() - 3);
+                Bytes sized(40, 0);
+                sized[0] = 40;  // the size field: the area's bytes up to the footer
+                // The same data without a footer: what an intact read must deliver.
+                const ReadOutcome plain = ReadThroughHost(image().Pixels(data).Build());
+                ASSERT_EQ(plain.code, 0);
+                const struct {
+                    std::string why;
+                    Bytes file;
+                    int16_t code;
+                } cases[] = {
+                    {"intact, an extension offset inside the data",
+                     image().Pixels(data).Footer().PatchU32(-26, inside).Build(), 0},
+                    {"intact, a directory offset inside the data",
+                     image().Pixels(data).Footer().PatchU32(-22, inside).Build(), 0},
+                    {"intact, then an extension area",
+                     image().Pixels(data).Extension(ExtensionArea()).Build(), 0},
+                    {"cut short, then a footer", image().Pixels(cut).Footer().Build(),
+                     kErrReadData},
+                    {"cut short, then an extension area and a footer",
+                     image().Pixels(cut).Extension(ExtensionArea()).Build(), kErrReadData},
+                    {"cut short, then an extension area whose size field gives its bytes",
+                     image().Pixels(cut).Extension(sized).Build(), kErrReadData},
+                    {"cut short, then a developer directory and a footer",
+                     image().Pixels(cut).Tag(7, Bytes(40, 0)).Build(), kErrReadData},
+                };
+                for (const auto& c : cases) {
+                    SCOPED_TRACE(std::to_string(kind.depth) + "-bit kind " +
+                                 std::to_string(kind.kind) + ", " + order.name +
+                                 (rle ? ", RLE" : ", raw") + ", path " + std::to_string(int(path)) +
+                                 ": " + c.why);
+                    ReadOutcome outcome = ReadThroughHost(c.file);
+                    EXPECT_EQ(outcome.code, c.code);
+                    if (c.code == 0) {
+                        EXPECT_EQ(outcome.image, plain.image);
+                    }
+                    EXPECT_EQ(outcome.liveBuffers, 0u);
+                    EXPECT_EQ(outcome.liveHandles, 0u);
+                    ++casesOn[path];
+                }
+            }
+        }
+    }
+    for (row_path::Path path :
+         {row_path::Path::kDirect, row_path::Path::kConverted, row_path::Path::kRle}) {
+        EXPECT_GT(casesOn[path], 0) << "cases on path " << int(path);
     }
 }
 
@@ -540,6 +688,77 @@ TEST(ReadContinue, AfterAFailedReadStartDeliversNothing) {
     EXPECT_EQ(host.Call(instance, 4), 0);
     EXPECT_EQ(host.liveBuffers(), 0u);
     EXPECT_TRUE(host.violations().empty());
+}
+
+// A host that sends read start a second time without read finish: the second start gives back
+// what the first read holds, as read finish would, and reports its own result. A second file
+// refused after its geometry was taken (30000 columns, colour-map entries of 0 bits) leaves
+// nothing for read continue, which once filled the first file's read buffer from it and copied
+// a 30000-byte row to the last of the 256 rows of the first file's rows buffer of 64 KiB.
+TEST(ReadStart, ASecondStartGivesBackWhatTheFirstHolds) {
+    // 256 x 300 grey, bottom up: a rows buffer of 65536 bytes whose first row written is its
+    // last, a read buffer, a profile.
+    Bytes first(256 * 300);
+    std::iota(first.begin(), first.end(), uint8_t(0));
+    tgatest::TempFile firstFile(TgaBuilder()
+                                    .Type(3)
+                                    .Depth(8)
+                                    .Size(256, 300)
+                                    .Descriptor(kBottomLeft)
+                                    .Pixels(first)
+                                    .Tag(20, {1, 2, 3})
+                                    .Build());
+    tgatest::TempFile refused(TgaBuilder()
+                                  .Type(1)
+                                  .Depth(8)
+                                  .Size(30000, 300)
+                                  .MapType(1)
+                                  .MapFields(0, 1, 0)
+                                  .Pixels(Bytes(90000, 0x41))
+                                  .Build());
+    tgatest::TempFile taken(TgaBuilder().Size(2, 1).Pixels({1, 2, 3, 4, 5, 6}).Build());
+    struct Case {
+        const char* why;
+        const tgatest::TempFile& second;
+        int16_t code;
+        Bytes rows;  // delivered after the second start
+    };
+    const Case cases[] = {
+        {"the second file refused after its geometry", refused, tgatest::kErrCannotRead, {}},
+        {"the second file read", taken, 0, {1, 2, 3, 4, 5, 6}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        tgahost::Host host(tgatest::LoadedPlugin().entry());
+        tgahost::Instance instance;
+        host.block().Set(tgahost::field::fileHandle, uint64_t(firstFile.handle()));
+        ASSERT_EQ(host.Run(instance, {1, 2}), 0);
+        ASSERT_EQ(host.liveBuffers(), 2u) << "rows and read buffers";
+        const size_t handlesOfTheFirst = host.liveHandles();
+        ASSERT_NE(host.block().GetPointer<void>(tgahost::field::profileHandle), nullptr);
+
+        host.block().Set(tgahost::field::fileHandle, uint64_t(c.second.handle()));
+        EXPECT_EQ(host.Call(instance, 2), c.code);
+        EXPECT_EQ(host.liveHandles(), handlesOfTheFirst - 1) << "the first file's profile";
+        if (c.code != 0) {
+            EXPECT_EQ(host.liveBuffers(), 0u) << "nothing left for read continue";
+            EXPECT_EQ(host.block().GetPointer<void>(tgahost::field::pixels), nullptr);
+            EXPECT_EQ(host.block().GetPointer<void>(tgahost::field::profileHandle), nullptr)
+                << "the first file's profile, given back";
+        } else {
+            EXPECT_EQ(host.liveBuffers(), 2u) << "the second file's own";
+        }
+        EXPECT_EQ(host.Call(instance, 3), 0);
+        const auto* pixels = host.block().GetPointer<const uint8_t>(tgahost::field::pixels);
+        if (c.rows.empty()) {
+            EXPECT_EQ(pixels, nullptr);
+        } else {
+            ASSERT_NE(pixels, nullptr);
+            EXPECT_EQ(Bytes(pixels, pixels + c.rows.size()), c.rows);
+        }
+        EXPECT_EQ(host.Call(instance, 4), 0);
+        tgatest::ExpectNothingLeft(host, instance);
+    }
 }
 
 }  // namespace

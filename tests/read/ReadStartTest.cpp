@@ -292,8 +292,9 @@ TEST(ReadStart, RecordsTheFileLayout) {
     EXPECT_EQ(U32At(plain, rec::kImageDataOffset), 18u);
 }
 
-// Uncompressed pixel data are their rows, bounded only by the file's end; run-length data may
-// run through the areas the footer names, but never into the footer itself.
+// Uncompressed pixel data are their rows, run-length data whatever the bound holds; the bound
+// is the file's end, or with a footer the footer or an area it names that is truly one. Bytes
+// that the footer's offsets name without an area there are pixels like any other.
 TEST(ReadStart, PixelDataRunToTheFooterOrTheFileEnd) {
     struct Case {
         const char* why;
@@ -308,11 +309,12 @@ TEST(ReadStart, PixelDataRunToTheFooterOrTheFileEnd) {
          TgaBuilder().Type(10).Size(3, 1).Pixels(rle).Footer(),
          kErrReadData,
          {}},
-        {"RLE through an extension area up to the footer",
+        {"RLE through what the footer calls an extension area, up to the footer",
          TgaBuilder().Type(10).Size(3, 1).Pixels(rle).Extension({0x00, 7}),
          kErrReadData,
          {}},
-        {"RLE whose last packet lies in what the footer calls an extension area",
+        {"RLE whose last packet lies in what the footer calls an extension area, up to a "
+         "directory",
          // Pixels at 18, the extension area at 25, the directory at 33, the footer at 45.
          TgaBuilder()
              .Type(10)
@@ -324,16 +326,19 @@ TEST(ReadStart, PixelDataRunToTheFooterOrTheFileEnd) {
              .PatchU32(-22, 33),
          0,
          {3, 2, 1, 6, 5, 4, 9, 8, 7}},
-        // A row cut short takes the next byte of the file on every uncompressed path alike:
-        // here the footer's first byte, 0.
+        // A row cut short never takes the footer's bytes, on any uncompressed path.
         {"grey, on the direct path, before a footer",
          TgaBuilder().Type(3).Depth(8).Size(3, 1).Pixels(raw).Footer(),
-         0,
-         {0, 1, 0}},
+         kErrReadData,
+         {}},
         {"colour-mapped, through the read buffer, before a footer",
          TgaBuilder().Type(1).Depth(8).Size(3, 1).Map(0, 2, 24, Bytes(6)).Pixels(raw).Footer(),
-         0,
-         {255, 254, 255}},
+         kErrReadData,
+         {}},
+        {"grey, on the direct path, cut short at the file's end",
+         TgaBuilder().Type(3).Depth(8).Size(3, 1).Pixels(raw),
+         kErrEof,
+         {}},
         {"colour-mapped cut short at the file's end",
          TgaBuilder().Type(1).Depth(8).Size(3, 1).Map(0, 2, 24, Bytes(6)).Pixels(raw),
          kErrReadData,
@@ -685,15 +690,12 @@ TEST(ReadStart, ChunksHoldAboutSixtyFourKilobytesOfRows) {
         int16_t width, height;
         int rowsPerChunk;
     };
-    // 24-bit rows: 3 bytes a pixel in the host too.
-    const int narrowRows = int(tga::kChunkTarget / 300);
-    std::vector<Case> cases = {
-        {"100 wide: as many rows as fit the target", 100, int16_t(3 * narrowRows + 7), narrowRows},
+    // 24-bit rows: 3 bytes a pixel in the host too. 65,536 bytes hold 218 rows of 300 bytes.
+    const Case cases[] = {
+        {"100 wide: as many rows as fit 64 KiB", 100, 3 * 218 + 7, 218},
         {"an image smaller than one chunk", 10, 10, 10},
+        {"a row wider than 64 KiB: one row a chunk", 30000, 3, 1},
     };
-    if (tga::kChunkTarget < 3 * 30000) {
-        cases.push_back({"a row wider than the target: one row a chunk", 30000, 3, 1});
-    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         Bytes file = TgaBuilder()

@@ -4,6 +4,8 @@
 // of pixel and both pixel orders, against a plain decoding of the same packets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <random>
 
 #include "tests/read/ReadHarness.h"
@@ -87,15 +89,25 @@ TEST(RlePackets, DecodedAsPlainlyAsTheyAreDrawn) {
         {"a row narrower than a packet", 10, 24, kTopLeft, 5},
         {"one pixel a row", 9, 8, kTopRight, 1},
     };
+    // Every kind of the kit's table of the reader's rows is among the cases.
+    for (const tgahost::row_path::KindPath& row : tgahost::row_path::kKindPaths) {
+        EXPECT_TRUE(std::any_of(std::begin(cases), std::end(cases),
+                                [&row](const Case& c) {
+                                    return c.type - tgahost::kTgaRleTypeOffset == row.kind &&
+                                           c.depth == row.depth;
+                                }))
+            << "no case of image kind " << int(row.kind) << ", " << int(row.depth) << " bits";
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reason);
-        const int bytes = c.depth / 8;
+        const int bytes = int(tgahost::row_path::FileBytesOf(
+            uint8_t(c.type - tgahost::kTgaRleTypeOffset), uint8_t(c.depth)));
         // Over 128 KiB of packets, so that the read buffer is filled again inside packets.
         const int height =
             int(std::min<int64_t>(kTallest, (300000 / bytes + c.width - 1) / c.width));
         const Stream stream = DrawPackets(c.width, height, bytes, uint32_t(c.width) * 7 + bytes);
         if (height < kTallest) {
-            ASSERT_GT(stream.packets.size(), size_t(0x20000));
+            ASSERT_GT(stream.packets.size(), size_t(tgahost::reader::kReadBufferSize));
         }
         EXPECT_GT(stream.packetsAcrossRows, 0);
         if (c.width > 128) {

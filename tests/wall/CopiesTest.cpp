@@ -1,6 +1,6 @@
 // The kit's copies of the plug-in's numbers, one row each beside the plug-in's own: selectors,
 // result codes, the file's header and footer, the parameter block, the info record in both its
-// layouts, the suites and the reader's working sizes; and the fuzz targets' copy of the
+// layouts, the suites' entries and the reader's working sizes; and the fuzz targets' copy of the
 // encoder's rule.
 #include <gtest/gtest.h>
 
@@ -28,6 +28,7 @@
 #include "tgahost/kit/PropertyList.h"
 #include "tgahost/kit/ResultCodes.h"
 #include "tgahost/kit/Selectors.h"
+#include "tgahost/kit/Suites.h"
 #include "tgahost/kit/TgaFile.h"
 #include "tgahost/kit/UiSuite.h"
 
@@ -113,6 +114,8 @@ TEST(Copies, FileFooter) {
     ExpectSame({
         {"footer size", tgahost::kTgaFooterSize, tga::kTgaFooterSize},
         {"ICC profile tag", tgahost::kTgaIccProfileTag, tga::kTgaIccProfileTag},
+        {"extension area size", tgahost::kTgaExtensionAreaSize, tga::kTgaExtensionAreaSize},
+        {"developer entry size", tgahost::kDeveloperEntrySize, tga::kTgaDeveloperEntrySize},
     });
     EXPECT_EQ(std::string(tgahost::kTgaFooterSignature), tga::kFooterSignature);
     EXPECT_EQ(sizeof tgahost::kTgaFooterSignature - 1, size_t(tga::kFooterSignatureLength));
@@ -230,10 +233,36 @@ TEST(Copies, EarlierInfoRecord) {
 }
 
 TEST(Copies, Suites) {
+    namespace buffers = tgahost::buffer_suite;
+    namespace handles = tgahost::handle_suite;
+    namespace basic = tgahost::basic_suite;
+    namespace ui = tgahost::ui_suite;
     const tgahost::BufferSuiteShape usable;
     ExpectSame({
         {"buffer suite version", usable.version, tga::kBufferSuiteVersion},
         {"buffer suite procedures", usable.procCount, tga::kBufferSuiteMinProcs},
+        {"buffer suite: version", buffers::kVersion, offsetof(tga::HostBufferSuite, version)},
+        {"buffer suite: count", buffers::kProcCount, offsetof(tga::HostBufferSuite, procCount)},
+        {"buffer suite: first slot", buffers::kFirstSlot, offsetof(tga::HostBufferSuite, slot0)},
+        {"buffer suite: slot 7", buffers::SlotOffset(7), offsetof(tga::HostBufferSuite, slot7)},
+        {"buffer suite: lock", buffers::kLock, offsetof(tga::HostBufferSuite, lock)},
+        {"buffer suite: free", buffers::kFree, offsetof(tga::HostBufferSuite, free)},
+        {"buffer suite: allocate", buffers::kAllocate, offsetof(tga::HostBufferSuite, allocate)},
+        {"buffer suite: size", buffers::kSize, sizeof(tga::HostBufferSuite)},
+        {"handle suite: new", handles::kNewHandle, offsetof(tga::HostHandleSuite, newHandle)},
+        {"handle suite: dispose", handles::kDisposeHandle,
+         offsetof(tga::HostHandleSuite, disposeHandle)},
+        {"handle suite: size entry", handles::kHandleSize,
+         offsetof(tga::HostHandleSuite, handleSize)},
+        {"handle suite: size", handles::kSize, sizeof(tga::HostHandleSuite)},
+        {"basic suite: obtain", basic::kObtainSuite, offsetof(tga::HostBasicSuite, obtainSuite)},
+        {"basic suite: relinquish", basic::kRelinquishSuite,
+         offsetof(tga::HostBasicSuite, relinquishSuite)},
+        {"basic suite: size", basic::kSize, sizeof(tga::HostBasicSuite)},
+        {"UI suite: supplier", ui::kGetSupplier, offsetof(tga::HostUiSuite, getSupplier)},
+        {"UI suite: entry never called", ui::kReserved, offsetof(tga::HostUiSuite, reserved8)},
+        {"UI suite: parent node", ui::kGetParentNode, offsetof(tga::HostUiSuite, getParentNode)},
+        {"UI suite: size", ui::kSize, sizeof(tga::HostUiSuite)},
         {"UI suite version", tgahost::kUiSuiteVersion, tga::kUiSuiteVersion},
         // The first character in the most significant byte, as the host's signature holds it.
         {"four-character code", tgahost::Code("ZVKC"), tga::FourCharCode("ZVKC")},
@@ -259,8 +288,9 @@ TEST(Copies, ReaderSizes) {
     });
 }
 
-// The kit's copy of the row path of each kind and depth, row for row the plug-in's table: every
-// image kind, depth, row order and compression, including those the reader does not take.
+// The kit's copy of the row path and file bytes of each kind and depth, row for row the plug-in's
+// table: every image kind, depth, row order and compression, including those the reader does not
+// take.
 TEST(Copies, RowPaths) {
     const auto kitPath = [](tga::RowPath path) {
         switch (path) {
@@ -278,6 +308,9 @@ TEST(Copies, RowPaths) {
         for (int depth = 0; depth < 256; ++depth) {
             const tga::PixelKind* row = tga::FindPixelKind(kind, uint8_t(depth));
             taken += row != nullptr;
+            EXPECT_EQ(tgahost::row_path::FileBytesOf(kind, uint8_t(depth)),
+                      row ? row->fileBytes : 0u)
+                << "bytes of a file pixel of kind " << int(kind) << ", depth " << depth;
             for (bool rle : {false, true}) {
                 for (bool rightToLeft : {false, true}) {
                     SCOPED_TRACE("kind " + std::to_string(kind) + ", depth " +

@@ -118,7 +118,9 @@ TEST(RefusalRules, TheHeaderCheckTable) {
         }
         const int pixels = std::max(1, int(c.header.width)) * std::max(1, int(c.header.height));
         // Zeros are raw packets of one pixel where the data are run-length encoded.
-        file.resize(file.size() + size_t(pixels) * (c.header.pixelDepth / 8 + 1));
+        const uint32_t pixelBytes = row_path::FileBytesOf(
+            uint8_t(c.header.imageType & ~tgahost::kTgaRleTypeOffset), c.header.pixelDepth);
+        file.resize(file.size() + size_t(pixels) * (pixelBytes + 1));
         const int16_t answer = ExpectAgreement(file);
         if (c.fault != tga::HeaderFault::kNone) {
             EXPECT_EQ(answer, c.code);
@@ -128,14 +130,22 @@ TEST(RefusalRules, TheHeaderCheckTable) {
 }
 
 struct Kind {
-    const char* name;
+    std::string name;
     uint8_t type;  // uncompressed
     uint8_t depth;
+    uint8_t bytes;  // of a pixel in the file
 };
-const Kind kKinds[] = {
-    {"grey", 3, 8},    {"colour-mapped", 1, 8}, {"16-bit", 2, 16},
-    {"24-bit", 2, 24}, {"32-bit", 2, 32},
-};
+
+// Every kind and depth the reader takes, from the kit's table of its rows.
+std::vector<Kind> Kinds() {
+    std::vector<Kind> kinds;
+    for (const row_path::KindPath& row : row_path::kKindPaths) {
+        kinds.push_back(
+            {"image kind " + std::to_string(row.kind) + ", " + std::to_string(row.depth) + " bits",
+             row.kind, row.depth, row.fileBytes});
+    }
+    return kinds;
+}
 
 TgaBuilder Image(const Kind& kind, bool rle, uint8_t descriptor) {
     TgaBuilder builder;
@@ -161,8 +171,8 @@ Bytes Packets(int bytes) {
 // a packet's header, value and raw pixels, and packets that stop at the footer.
 TEST(RefusalRules, FilesCutShortOnEveryRowPath) {
     std::map<row_path::Path, int> refusedOn;
-    for (const Kind& kind : kKinds) {
-        const int bytes = kind.depth / 8;
+    for (const Kind& kind : Kinds()) {
+        const int bytes = kind.bytes;
         const int rowBytes = 5 * bytes;
         const int start = 18 + (kind.type == 1 ? 12 : 0);
         for (uint8_t descriptor : {uint8_t(0x00), uint8_t(0x20), uint8_t(0x10), uint8_t(0x30)}) {
@@ -193,19 +203,28 @@ TEST(RefusalRules, FilesCutShortOnEveryRowPath) {
                                           .Tag(7, {1, 2, 3})
                                           .Build()),
                       0);
-            // Rows cut short before areas that a footer names: the rows run on into the areas as
-            // far as the file holds them, on every path; refused only when the file ends first.
+            // Rows cut short before areas that a footer names. What the footer calls an area
+            // with no area there is pixel data; the footer never is, nor an area truly there
+            // (its size field holds its size), on every path alike.
             for (size_t area : {size_t(3 * rowBytes), size_t(2)}) {
-                SCOPED_TRACE(std::string(kind.name) + ", descriptor " + std::to_string(descriptor) +
-                             ", an area of " + std::to_string(area) + " bytes after a row");
-                const int16_t answer = ExpectAgreement(Image(kind, false, descriptor)
-                                                           .Pixels(Bytes(size_t(rowBytes), 5))
-                                                           .Extension(Bytes(area, 6))
-                                                           .Build());
-                const bool holdsTheRows =
-                    size_t(rowBytes) + area + tgahost::kTgaFooterSize >= size_t(3 * rowBytes);
-                EXPECT_EQ(answer, holdsTheRows ? 0 : row_path::TruncationCode(plain));
-                refusedOn[plain] += answer != 0;
+                for (bool truly : {false, true}) {
+                    SCOPED_TRACE(std::string(kind.name) + ", descriptor " +
+                                 std::to_string(descriptor) + ", an area of " +
+                                 std::to_string(area) + " bytes after a row" +
+                                 (truly ? ", truly one" : ", in name only"));
+                    Bytes bytes(area, 6);
+                    if (truly) {
+                        bytes[0] = uint8_t(area);  // the size field, 16 bits
+                        bytes[1] = 0;
+                    }
+                    const int16_t answer = ExpectAgreement(Image(kind, false, descriptor)
+                                                               .Pixels(Bytes(size_t(rowBytes), 5))
+                                                               .Extension(bytes)
+                                                               .Build());
+                    const bool holdsTheRows = !truly && rowBytes + area >= size_t(3 * rowBytes);
+                    EXPECT_EQ(answer, holdsTheRows ? 0 : tgahost::kErrReadData);
+                    refusedOn[plain] += answer != 0;
+                }
             }
 
             // Run-length encoded.
@@ -230,13 +249,17 @@ TEST(RefusalRules, FilesCutShortOnEveryRowPath) {
                     EXPECT_EQ(answer, tgahost::kErrReadData);
                     refusedOn[row_path::Path::kRle] += answer != 0;
                 }
-                // An extension area after them is taken as packets, up to the footer: zeros are
-                // raw packets of one pixel, enough of them to end the image.
-                EXPECT_EQ(ExpectAgreement(Image(kind, true, descriptor)
-                                              .Pixels(data)
-                                              .Extension(Bytes(size_t(15 * (bytes + 1)), 0))
-                                              .Build()),
+                // What the footer calls an extension area, with none there, is taken as packets
+                // up to the footer: zeros are raw packets of one pixel, enough of them to end
+                // the image. An extension area truly there ends the packets.
+                Bytes area(size_t(15 * (bytes + 1)), 0);
+                EXPECT_EQ(ExpectAgreement(
+                              Image(kind, true, descriptor).Pixels(data).Extension(area).Build()),
                           0);
+                area[0] = uint8_t(area.size());  // the size field's low byte; the high one is 0
+                EXPECT_EQ(ExpectAgreement(
+                              Image(kind, true, descriptor).Pixels(data).Extension(area).Build()),
+                          tgahost::kErrReadData);
             }
         }
     }

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "plugin/format/tga/host/FileAccess.h"
 #include "tests/support/TempFile.h"
 #include "tests/write/WriteSupport.h"
 #include "tgahost/kit/Selectors.h"
@@ -26,7 +27,7 @@ using tgahost::kWriteContinue;
 using tgahost::kWriteFinish;
 using tgahost::kWriteStart;
 
-constexpr size_t kBlock = 0x20000;  // the plug-in's block of gathered rows
+constexpr size_t kBlock = tga::kWriteBlockBytes;  // the plug-in's block of gathered rows
 
 // Row y of a save in file byte order, different in every row; runs in some rows.
 Bytes FileRow(int y, int columns, int channels) {
@@ -51,24 +52,8 @@ class Gathered : public ::testing::Test {
 
     // The header and rows the file must hold, rows raw or as the encoder's packets.
     static Bytes Expected(int16_t rows, int16_t columns, int channels, bool rle, int upToRow) {
-        Bytes file = {0,
-                      0,
-                      uint8_t(rle ? 10 : 2),
-                      0,
-                      0,
-                      0,
-                      0,
-                      0,
-                      0,
-                      0,
-                      0,
-                      0,
-                      uint8_t(columns),
-                      uint8_t(columns >> 8),
-                      uint8_t(rows),
-                      uint8_t(rows >> 8),
-                      uint8_t(channels * 8),
-                      uint8_t(channels == 4 ? 0x28 : 0x20)};
+        const auto header = tgahost::WrittenTgaHeader(columns, rows, channels * 8, rle);
+        Bytes file(header.begin(), header.end());
         for (int y = 0; y < upToRow; ++y) {
             const Bytes row = FileRow(y, columns, channels);
             const Bytes bytes = rle ? EncodeByDefinition(row, columns, channels) : row;

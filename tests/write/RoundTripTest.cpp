@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/TempFile.h"
+#include "tests/support/TgaBuilder.h"
 #include "tests/write/WriteSupport.h"
 #include "tgahost/kit/Read.h"
 
@@ -94,15 +95,11 @@ TEST_F(RoundTrip, ReadingWhatWasWrittenGivesThePicturesPixels) {
 
 // A hand-made uncompressed true-colour file of one 2 x 1 row, of the given depth.
 Bytes SmallFile(uint8_t depth, uint8_t imageType) {
-    Bytes file = {0, 0, imageType, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 1, 0, depth, 0x20};
-    const size_t pixelBytes = 2 * size_t(depth / 8);
-    if (imageType == 10) {
-        file.push_back(0x81);
-        file.insert(file.end(), pixelBytes / 2, 0x40);
-    } else {
-        file.insert(file.end(), pixelBytes, 0x40);
-    }
-    return file;
+    const size_t pixelBytes = tgahost::row_path::FileBytesOf(tgahost::kTgaKindTrueColor, depth);
+    Bytes pixels;
+    if (imageType == 10) pixels.push_back(0x81);  // one run of the two pixels
+    pixels.insert(pixels.end(), imageType == 10 ? pixelBytes : 2 * pixelBytes, 0x40);
+    return tgatest::TgaBuilder().Type(imageType).Depth(depth).Size(2, 1).Pixels(pixels).Build();
 }
 
 // The options handle is kept with the document from the read to the save, as a host keeps it.

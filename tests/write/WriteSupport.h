@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "fuzz/rle/RleRule.h"
 #include "tests/support/LoadedPlugin.h"
 #include "tgahost/kit/TgaFile.h"
 #include "tgahost/kit/Write.h"
@@ -124,7 +125,8 @@ inline std::optional<WrittenFile> TakeApart(const Bytes& file) {
     if (file.size() < tgahost::tga_header::kSize) return std::nullopt;
     WrittenFile out{Bytes(file.begin(), file.begin() + tgahost::tga_header::kSize), {}};
     const tgahost::TgaHeader header = tgahost::DecodeTgaHeader(file.data());
-    const size_t bpp = header.pixelDepth / 8;
+    const size_t bpp = tgahost::PixelFileBytes(header);
+    if (bpp == 0) return std::nullopt;
     const size_t rowBytes = header.width * bpp;
     size_t at = tgahost::tga_header::kSize;
     for (int y = 0; y < header.height; ++y) {
@@ -152,32 +154,10 @@ inline std::optional<WrittenFile> TakeApart(const Bytes& file) {
     return out;
 }
 
-// The encoder's definition step by step, one pixel at a time, for rows of any make-up.
+// The encoder's rule step by step, one pixel at a time, for rows of any make-up: the fuzz
+// targets' statement of it, whose numbers the cross-wall test holds against the encoder's.
 inline Bytes EncodeByDefinition(const Bytes& row, int count, int bpp) {
-    Bytes out;
-    const size_t lastByte = row.size() - 1;
-    size_t current = 0;
-    for (int done = 0; done < count;) {
-        int n = 1;
-        while (n < 120 && current + bpp < lastByte &&
-               std::equal(row.begin() + current, row.begin() + current + bpp,
-                          row.begin() + current + bpp)) {
-            current += bpp;
-            ++n;
-        }
-        out.push_back(n == 1 ? 0 : uint8_t(n + 127));
-        out.insert(out.end(), row.begin() + current, row.begin() + current + bpp);
-        done += n;
-        current += bpp;
-    }
-    if (out.size() <= size_t(count * bpp + count / 127)) return out;
-    out.clear();
-    for (int from = 0; from < count; from += 128) {
-        const int n = std::min(128, count - from);
-        out.push_back(uint8_t(n - 1));
-        out.insert(out.end(), row.begin() + from * bpp, row.begin() + (from + n) * bpp);
-    }
-    return out;
+    return tgafuzz::RlePacketsByRule(row.data(), count, bpp);
 }
 
 }  // namespace tgatest

@@ -71,10 +71,14 @@ struct HeaderCase {
 };
 
 TEST_F(Writer, HeaderAndPixelsFollowTheSaveOptions) {
-    const Bytes raw24 = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80, 2, 0xE0, 1, 24, 0x20};
-    const Bytes rle24 = {0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80, 2, 0xE0, 1, 24, 0x20};
-    const Bytes raw32 = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80, 2, 0xE0, 1, 32, 0x28};
-    const Bytes rle32 = {0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80, 2, 0xE0, 1, 32, 0x28};
+    const auto header = [](int depth, bool rle) {
+        const auto bytes = tgahost::WrittenTgaHeader(640, 480, depth, rle);
+        return Bytes(bytes.begin(), bytes.end());
+    };
+    const Bytes raw24 = header(24, false);
+    const Bytes rle24 = header(24, true);
+    const Bytes raw32 = header(32, false);
+    const Bytes rle32 = header(32, true);
     const HeaderCase cases[] = {
         {"24 bits uncompressed", InfoRecordBytes(24, 0), raw24},
         {"32 bits run-length encoded", InfoRecordBytes(32, 1), rle32},
@@ -284,6 +288,52 @@ TEST_F(Writer, NoMemoryFromEitherHandleRequest) {
         EXPECT_EQ(FileSize(), 18u) << "the header is written before the handles are asked for";
         EXPECT_EQ(host.liveHandles(), before) << "write finish disposed of what there was";
         EXPECT_EQ(host.Call(instance, kWriteContinue), kErrBadParameters);
+    }
+}
+
+// A host that sends write start a second time without write finish: the second start gives
+// back the first write's handles, as write finish would, and reports its own result; when it
+// fails, nothing is left for write continue.
+TEST_F(Writer, ASecondStartGivesBackWhatTheFirstHolds) {
+    enum class Second { kTaken, kNoRowHandle, kHeaderNotWritten };
+    const struct {
+        const char* why;
+        Second second;
+        int16_t code;
+    } cases[] = {
+        {"the second start succeeds", Second::kTaken, 0},
+        {"no handle for the second start's row", Second::kNoRowHandle, kErrMemFull},
+        {"the second start's header cannot be written", Second::kHeaderNotWritten, kErrIo},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        SetOptions(InfoRecordBytes(24, 1));
+        host.Call(instance, 0);  // the instance's own block exists before the save
+        const size_t before = host.liveHandles();
+        FreshFile();
+        Describe(5, 4, 3);
+        ASSERT_EQ(host.Run(instance, {tgahost::kWritePrepare, kWriteStart}), 0);
+        ASSERT_EQ(host.liveHandles(), before + 2) << "the encoded row and the row";
+
+        FreshFile();
+        Describe(3, 9, 3);
+        if (c.second == Second::kNoRowHandle) host.FailNewHandleAt(2);
+        if (c.second == Second::kHeaderNotWritten) {
+            host.block().Set(field::fileHandle, uint64_t(int64_t(-1)));
+        }
+        EXPECT_EQ(host.Call(instance, kWriteStart), c.code);
+        EXPECT_EQ(host.liveHandles(), before + (c.code == 0 ? 2 : 0))
+            << "only the second start's own handles";
+        if (c.code == 0) {
+            EXPECT_EQ(host.block().Get(field::rowStride), 9 * 3u);
+        } else {
+            host.block().Set(field::fileHandle, uint64_t(file().handle()));
+            host.block().SetPointer(field::pixels, output.get());
+            EXPECT_EQ(host.Call(instance, kWriteContinue), kErrBadParameters);
+            EXPECT_EQ(FileSize(), c.second == Second::kNoRowHandle ? 18u : 0u);
+        }
+        EXPECT_EQ(host.Call(instance, kWriteFinish), 0);
+        EXPECT_EQ(host.liveHandles(), before);
     }
 }
 

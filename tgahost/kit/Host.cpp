@@ -21,11 +21,6 @@ constexpr uint8_t kFreshFill = 0xA5;
 // A host's buffer memory is not unlimited; larger requests fail as a host's would.
 constexpr int64_t kLargestBuffer = int64_t(1) << 30;
 
-void PutPointer(uint8_t* table, uint32_t offset, const void* p) {
-    uint64_t value = uint64_t(uintptr_t(p));
-    std::memcpy(table + offset, &value, 8);
-}
-
 }  // namespace
 
 Plugin::Plugin(const std::string& path) : path_(path) {
@@ -176,9 +171,9 @@ Host::Host(FilterMainProc entry, BufferSuiteShape buffers, HandleSuiteShape hand
     activeHost = this;
 
     uint8_t* b = bufferSuite_.data();
-    std::memcpy(b + 0, &buffers.version, 2);
-    std::memcpy(b + 2, &buffers.procCount, 2);
-    const void* slots[8] = {
+    std::memcpy(b + buffer_suite::kVersion, &buffers.version, 2);
+    std::memcpy(b + buffer_suite::kProcCount, &buffers.procCount, 2);
+    const void* slots[buffer_suite::kSlots] = {
         reinterpret_cast<const void*>(&Trampolines::Unused<0>),
         reinterpret_cast<const void*>(&Trampolines::Lock),
         reinterpret_cast<const void*>(&Trampolines::Unused<2>),
@@ -188,19 +183,23 @@ Host::Host(FilterMainProc entry, BufferSuiteShape buffers, HandleSuiteShape hand
         reinterpret_cast<const void*>(&Trampolines::Allocate),
         reinterpret_cast<const void*>(&Trampolines::Unused<7>),
     };
-    for (int slot = 0; slot < 8; ++slot) {
-        PutPointer(b, 8 + 8 * slot, slot == buffers.nullSlot ? nullptr : slots[slot]);
+    for (uint32_t slot = 0; slot < buffer_suite::kSlots; ++slot) {
+        PutPointer(b, buffer_suite::SlotOffset(slot),
+                   int(slot) == buffers.nullSlot ? nullptr : slots[slot]);
     }
 
     uint8_t* h = handleSuite_.data();
-    PutPointer(h, 8, reinterpret_cast<const void*>(&Trampolines::NewHandle));
-    PutPointer(h, 16, reinterpret_cast<const void*>(&Trampolines::DisposeHandle));
+    PutPointer(h, handle_suite::kNewHandle, reinterpret_cast<const void*>(&Trampolines::NewHandle));
+    PutPointer(h, handle_suite::kDisposeHandle,
+               reinterpret_cast<const void*>(&Trampolines::DisposeHandle));
     PutPointer(
-        h, 24,
+        h, handle_suite::kHandleSize,
         handles.sizeEntry ? reinterpret_cast<const void*>(&Trampolines::HandleSize) : nullptr);
 
-    PutPointer(basicSuite_.data(), 0, reinterpret_cast<const void*>(&Trampolines::ObtainSuite));
-    PutPointer(basicSuite_.data(), 8, reinterpret_cast<const void*>(&Trampolines::RelinquishSuite));
+    PutPointer(basicSuite_.data(), basic_suite::kObtainSuite,
+               reinterpret_cast<const void*>(&Trampolines::ObtainSuite));
+    PutPointer(basicSuite_.data(), basic_suite::kRelinquishSuite,
+               reinterpret_cast<const void*>(&Trampolines::RelinquishSuite));
 
     block_.SetPointer(field::bufferSuite, bufferSuite_.data());
     block_.SetPointer(field::handleSuite, handleSuite_.data());

@@ -15,6 +15,7 @@
 
 #include "tgahost/kit/ParamBlock.h"
 #include "tgahost/kit/PropertyList.h"
+#include "tgahost/kit/Suites.h"
 
 // The plug-in's names of the parameter block and of a buffer ID, known here by name only: the
 // kit lays out the block by byte offsets and never sees the plug-in's structures, yet the entry
@@ -75,8 +76,8 @@ struct Instance {
 
 // How the host builds its buffer suite; the defaults give a usable one.
 struct BufferSuiteShape {
-    uint16_t version = 2;
-    uint16_t procCount = 8;
+    uint16_t version = buffer_suite::kUsableVersion;
+    uint16_t procCount = buffer_suite::kUsableProcCount;
     int nullSlot = -1;  // 0 to 7: that slot is left null
 };
 
@@ -157,9 +158,9 @@ class Host {
     FilterMainProc entry_;
     HandleSuiteShape handleShape_;
     ParamBlock block_;
-    alignas(8) std::array<uint8_t, 72> bufferSuite_{};
-    alignas(8) std::array<uint8_t, 32> handleSuite_{};
-    alignas(8) std::array<uint8_t, 16> basicSuite_{};
+    alignas(8) std::array<uint8_t, buffer_suite::kSize> bufferSuite_{};
+    alignas(8) std::array<uint8_t, handle_suite::kSize> handleSuite_{};
+    alignas(8) std::array<uint8_t, basic_suite::kSize> basicSuite_{};
     std::map<void**, std::unique_ptr<HandleRecord>> handles_;
     std::map<void*, std::unique_ptr<BufferRecord>> buffers_;
     std::vector<std::string> violations_;

@@ -69,6 +69,9 @@ inline constexpr uint16_t kColorModeGrey = 1;
 inline constexpr uint16_t kColorModeIndexed = 2;
 inline constexpr uint16_t kColorModeRgb = 3;
 
+// The buffer memory our hosts offer in bufferSpace before a save's estimate.
+inline constexpr int32_t kOfferedBufferSpace = 64 << 20;
+
 // Room for every field and the host's own bytes beyond them.
 inline constexpr uint32_t kParamBlockSize = 1280;
 

@@ -3,6 +3,7 @@
 // headers on purpose, so that a layout mistake on either side shows up.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -48,6 +49,7 @@ inline constexpr size_t kFooterSignature = 8;        // 16 characters, then "." 
 inline constexpr char kTgaFooterSignature[] = "TRUEVISION-XFILE";
 inline constexpr uint16_t kTgaIccProfileTag = 20;  // developer tag whose data is an ICC profile
 inline constexpr size_t kDeveloperEntrySize = 10;  // tag 16 bits, offset and size 32 bits each
+inline constexpr uint16_t kTgaExtensionAreaSize = 495;  // the extension area's first field holds it
 
 // The info record that the plug-in leaves in the options handle: 54 bytes, fields aligned to 2.
 namespace info_record {
@@ -86,54 +88,76 @@ inline constexpr size_t kRleCompression = 56;
 inline constexpr size_t kSize = 60;  // three reserved bytes end it
 }  // namespace old_info_record
 
+// How the reader takes the rows of a file, and how a file cut short inside its pixel data fails
+// on each way: rows whose file bytes are the host's are read straight from the file, whose end
+// ends them with kErrEof; rows that need converting go through the read buffer, and run-length
+// data through the decoder, both failing with kErrReadData once the pixel data's budget is used
+// up. Pixel data that end at a footer or an area it names fail with kErrReadData on every way.
+namespace row_path {
+enum class Path : uint8_t { kNone, kDirect, kConverted, kRle };
+
+struct KindPath {
+    uint8_t kind;       // image type without its run-length bit
+    uint8_t depth;      // bits per pixel
+    uint8_t fileBytes;  // a pixel in the file's rows, and a run-length packet's value
+    Path plain;         // uncompressed rows stored left to right
+};
+// clang-format off
+inline constexpr KindPath kKindPaths[] = {
+    {kTgaKindColorMapped, 8,  1, Path::kConverted},  // indexes complemented
+    {kTgaKindTrueColor,   16, 2, Path::kConverted},  // 5-bit fields widened to bytes
+    {kTgaKindTrueColor,   24, 3, Path::kDirect},
+    {kTgaKindTrueColor,   32, 4, Path::kDirect},
+    {kTgaKindGrey,        8,  1, Path::kDirect},
+};
+// clang-format on
+
+// The row of a kind and depth; null for one that the reader does not take.
+constexpr const KindPath* FindKindPath(uint8_t kind, uint8_t depth) {
+    for (const KindPath& row : kKindPaths) {
+        if (row.kind == kind && row.depth == depth) return &row;
+    }
+    return nullptr;
+}
+
+// The path of every row of a file; kNone for a kind and depth that the reader does not take.
+constexpr Path PathOf(uint8_t kind, uint8_t depth, bool rle, bool rightToLeft) {
+    const KindPath* row = FindKindPath(kind, depth);
+    if (row == nullptr) return Path::kNone;
+    if (rle) return Path::kRle;
+    return rightToLeft ? Path::kConverted : row->plain;
+}
+
+// Bytes of a pixel in the file; 0 for a kind and depth that the reader does not take.
+constexpr uint32_t FileBytesOf(uint8_t kind, uint8_t depth) {
+    const KindPath* row = FindKindPath(kind, depth);
+    return row ? row->fileBytes : 0;
+}
+
+// Bytes of the deepest pixel of the table.
+constexpr uint32_t LargestFileBytes() {
+    uint32_t largest = 0;
+    for (const KindPath& row : kKindPaths)
+        largest = row.fileBytes > largest ? row.fileBytes : largest;
+    return largest;
+}
+
+// The reader's code for pixel data that end with the file before the image is complete.
+constexpr int16_t TruncationCode(Path path) {
+    return path == Path::kDirect ? kErrEof : kErrReadData;
+}
+}  // namespace row_path
+
 // What the plug-in's reader asks of a host, by which a host judges the buffers it is asked for.
 namespace reader {
 inline constexpr uint32_t kChunkTarget = 0x10000;     // bytes of rows per read-continue, or one row
 inline constexpr uint32_t kReadBufferSize = 0x20000;  // most bytes of pixel data it holds at once
 inline constexpr uint32_t kLargestRowBytes = 0x20000;  // widest file row or carry buffer it takes
-inline constexpr uint32_t kLongestCarry = 127;     // pixels of one packet that run past a full row
-inline constexpr uint32_t kLargestPixelBytes = 4;  // bytes of the deepest pixel, 32 bits
+inline constexpr uint32_t kLongestCarry = 127;  // pixels of one packet that run past a full row
+inline constexpr uint32_t kLargestPixelBytes = row_path::LargestFileBytes();  // the deepest pixel
 // The carry buffer of a run-length file: the longest carry of the deepest pixel, then a row.
 inline constexpr uint32_t kCarryPacketBytes = kLongestCarry * kLargestPixelBytes;
 }  // namespace reader
-
-// How the reader takes the rows of a file, and how a file cut short inside its pixel data fails
-// on each way: rows whose file bytes are the host's are read straight from the file, which ends
-// them with kErrEof; rows that need converting go through the read buffer, and run-length data
-// through the decoder, both failing with kErrReadData once the pixel data's budget is used up.
-namespace row_path {
-enum class Path : uint8_t { kNone, kDirect, kConverted, kRle };
-
-struct KindPath {
-    uint8_t kind;   // image type without its run-length bit
-    uint8_t depth;  // bits per pixel
-    Path plain;     // uncompressed rows stored left to right
-};
-// clang-format off
-inline constexpr KindPath kKindPaths[] = {
-    {kTgaKindColorMapped, 8,  Path::kConverted},  // indexes complemented
-    {kTgaKindTrueColor,   16, Path::kConverted},  // 5-bit fields widened to bytes
-    {kTgaKindTrueColor,   24, Path::kDirect},
-    {kTgaKindTrueColor,   32, Path::kDirect},
-    {kTgaKindGrey,        8,  Path::kDirect},
-};
-// clang-format on
-
-// The path of every row of a file; kNone for a kind and depth that the reader does not take.
-constexpr Path PathOf(uint8_t kind, uint8_t depth, bool rle, bool rightToLeft) {
-    for (const KindPath& row : kKindPaths) {
-        if (row.kind != kind || row.depth != depth) continue;
-        if (rle) return Path::kRle;
-        return rightToLeft ? Path::kConverted : row.plain;
-    }
-    return Path::kNone;
-}
-
-// The reader's code for pixel data that end before the image is complete.
-constexpr int16_t TruncationCode(Path path) {
-    return path == Path::kDirect ? kErrEof : kErrReadData;
-}
-}  // namespace row_path
 
 inline uint16_t TgaU16(const uint8_t* bytes) {
     return uint16_t(bytes[0] | bytes[1] << 8);
@@ -167,6 +191,11 @@ inline row_path::Path RowPathOf(const TgaHeader& header) {
     return row_path::PathOf(header.kind(), header.pixelDepth, header.rle(), header.rightToLeft());
 }
 
+// Bytes of one of the file's pixels; 0 for a kind and depth that the reader does not take.
+inline uint32_t PixelFileBytes(const TgaHeader& header) {
+    return row_path::FileBytesOf(header.kind(), header.pixelDepth);
+}
+
 // `bytes` holds tga_header::kSize bytes.
 inline TgaHeader DecodeTgaHeader(const uint8_t* bytes) {
     using namespace tga_header;
@@ -181,6 +210,24 @@ inline TgaHeader DecodeTgaHeader(const uint8_t* bytes) {
     header.height = TgaU16(bytes + kHeight);
     header.pixelDepth = bytes[kPixelDepth];
     header.descriptor = bytes[kDescriptor];
+    return header;
+}
+
+// The header that the plug-in's writer emits for a save of columns x rows at `depth` bits, 24 or
+// 32: no image ID and no colour map, true colour raw or run-length encoded, the top row first,
+// and 8 alpha bits at 32 bits.
+inline std::array<uint8_t, tga_header::kSize> WrittenTgaHeader(int columns, int rows, int depth,
+                                                               bool rle) {
+    using namespace tga_header;
+    constexpr uint8_t kAlphaBits = 8;
+    std::array<uint8_t, kSize> header{};
+    header[kImageType] = uint8_t(kTgaKindTrueColor + (rle ? kTgaRleTypeOffset : 0));
+    header[kWidth] = uint8_t(columns);
+    header[kWidth + 1] = uint8_t(columns >> 8);
+    header[kHeight] = uint8_t(rows);
+    header[kHeight + 1] = uint8_t(rows >> 8);
+    header[kPixelDepth] = uint8_t(depth);
+    header[kDescriptor] = uint8_t(kTgaTopToBottom | (depth == 32 ? kAlphaBits : 0));
     return header;
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "tgahost/kit/Selectors.h"
+#include "tgahost/kit/Suites.h"
 
 namespace tgahost {
 namespace {
@@ -10,11 +11,6 @@ namespace {
 thread_local UiSuite* activeUiSuite = nullptr;  // as the active host, one for each thread
 
 constexpr int32_t kNoSuchSuite = -1;
-
-void PutPointer(uint8_t* table, uint32_t offset, const void* p) {
-    uint64_t value = uint64_t(uintptr_t(p));
-    std::memcpy(table + offset, &value, 8);
-}
 
 }  // namespace
 
@@ -41,9 +37,12 @@ UiSuite::UiSuite(Host& host, const kryui::pixkit::SupplierInterface* supplier)
       previousObtain_(host.obtainSuite),
       previousRelinquish_(host.relinquishSuite) {
     activeUiSuite = this;
-    PutPointer(table_.data(), 0, reinterpret_cast<const void*>(&UiTrampolines::GetSupplier));
-    PutPointer(table_.data(), 8, reinterpret_cast<const void*>(&UiTrampolines::Unused));
-    PutPointer(table_.data(), 16, reinterpret_cast<const void*>(&UiTrampolines::GetParentNode));
+    PutPointer(table_.data(), ui_suite::kGetSupplier,
+               reinterpret_cast<const void*>(&UiTrampolines::GetSupplier));
+    PutPointer(table_.data(), ui_suite::kReserved,
+               reinterpret_cast<const void*>(&UiTrampolines::Unused));
+    PutPointer(table_.data(), ui_suite::kGetParentNode,
+               reinterpret_cast<const void*>(&UiTrampolines::GetParentNode));
 
     host.obtainSuite = [this](const char* name, int32_t version, const void** suite) {
         ++obtainCalls;

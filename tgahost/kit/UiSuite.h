@@ -45,7 +45,7 @@ class UiSuite {
     Host& host_;
     const kryui::pixkit::SupplierInterface* supplier_;
     krycore::utility::RefPtr<kryui::ui::UI_Node> window_;
-    alignas(8) std::array<uint8_t, 24> table_{};
+    alignas(8) std::array<uint8_t, ui_suite::kSize> table_{};
     int held_ = 0;
     std::vector<std::string> violations_;
     decltype(Host::obtainSuite) previousObtain_;

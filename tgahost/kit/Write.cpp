@@ -9,8 +9,6 @@ namespace tgahost {
 namespace {
 
 constexpr int kChannelMapEntries = 16;
-// The buffer memory the host offers before the estimate.
-constexpr int32_t kOfferedBufferSpace = 64 << 20;
 
 // A byte position of the plug-in's pixels and the host channel it holds; a channel the image
 // lacks (alpha of an RGB image) is served as 0.

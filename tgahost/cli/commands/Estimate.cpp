@@ -23,8 +23,6 @@ constexpr const char* kUsage =
     "image. The plug-in counts 4 bytes a pixel whatever depth is saved, in a 32-bit field,\n"
     "which cannot hold the figure for images of 2 GiB or more: the true product is given beside.\n";
 
-constexpr int64_t kOfferedBufferSpace = int64_t(64) << 20;
-
 // A side of the image, or what is wrong with the argument in words.
 std::string ParseSide(const char* name, const std::string& text, long* value) {
     char* end = nullptr;
@@ -104,7 +102,7 @@ int RunEstimate(const Options& options, const std::vector<std::string>& args) {
     std::printf("image         %ld x %ld pixels\n", width, height);
     std::printf("buffer space  %s kept of the %s offered\n",
                 Amount(block.GetSigned(field::bufferSpace)).c_str(),
-                Amount(kOfferedBufferSpace).c_str());
+                Amount(int64_t(kOfferedBufferSpace)).c_str());
     std::printf("least needed  %s\n",
                 Needed(block.GetSigned(field::minBytesNeeded), meant).c_str());
     std::printf("most needed   %s\n",

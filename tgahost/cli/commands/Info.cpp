@@ -92,16 +92,16 @@ void PrintTable(const std::vector<InfoReport>& reports) {
     std::vector<std::vector<std::string>> lines;
     // Columns are aligned by the width a terminal gives each name, not by its bytes.
     std::vector<size_t> widths = {DisplayWidth("FILE")};
-    const std::vector<const InfoField*> columns = InfoColumns();
-    for (const InfoField* column : columns)
-        widths.push_back(DisplayWidth(column->heading));
+    const std::vector<InfoColumn>& columns = InfoColumns();
+    for (const InfoColumn& column : columns)
+        widths.push_back(DisplayWidth(column.heading));
     for (const InfoReport& report : reports) {
         std::vector<std::string> cells = {report.path};
         if (report.failure) {
             cells.push_back(report.failure->Text());
         } else {
-            for (const InfoField* column : columns)
-                cells.push_back(column->cell(report));
+            for (const InfoColumn& column : columns)
+                cells.push_back(InfoCell(column, report));
         }
         // A failure's reason runs on past the columns and widens none of them.
         for (size_t c = 0; c < (report.failure ? 1 : cells.size()); ++c)
@@ -116,8 +116,8 @@ void PrintTable(const std::vector<InfoReport>& reports) {
         std::printf("%s\n", line.c_str());
     };
     std::vector<std::string> headings = {"FILE"};
-    for (const InfoField* column : columns)
-        headings.push_back(column->heading);
+    for (const InfoColumn& column : columns)
+        headings.push_back(column.heading);
     print(headings);
     for (const std::vector<std::string>& cells : lines)
         print(cells);

@@ -1,7 +1,9 @@
 #include "tgahost/cli/commands/InfoFields.h"
 
-#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <sstream>
+#include <utility>
 
 namespace tgahost::cli {
 namespace {
@@ -19,14 +21,42 @@ const char* ModeName(const ReadInfo& info) {
     }
 }
 
-std::string Flag(bool value) {
-    return value ? "true" : "false";
+InfoValue None() {
+    return {};
 }
 
-// A fact of the file's own header, or null in JSON and "?" in the table when it has none.
+InfoValue Flag(bool flag) {
+    InfoValue value;
+    value.kind = InfoValue::Kind::kFlag;
+    value.flag = flag;
+    return value;
+}
+
+InfoValue Number(int64_t number) {
+    InfoValue value;
+    value.kind = InfoValue::Kind::kNumber;
+    value.number = number;
+    return value;
+}
+
+InfoValue Word(std::string word) {
+    InfoValue value;
+    value.kind = InfoValue::Kind::kWord;
+    value.word = std::move(word);
+    return value;
+}
+
+InfoValue Parts(std::vector<InfoValue> parts) {
+    InfoValue value;
+    value.kind = InfoValue::Kind::kParts;
+    value.parts = std::move(parts);
+    return value;
+}
+
+// A fact of the file's own header, or none when the host could not read one.
 template <typename Fact>
-std::string FromHeader(const InfoReport& r, const char* none, Fact fact) {
-    return r.header ? fact(*r.header) : std::string(none);
+InfoValue FromHeader(const InfoReport& r, Fact fact) {
+    return r.header ? fact(*r.header) : None();
 }
 
 const char* RowOrder(const TgaHeader& h) {
@@ -35,6 +65,69 @@ const char* RowOrder(const TgaHeader& h) {
 
 const char* PixelOrder(const TgaHeader& h) {
     return h.rightToLeft() ? "right-left" : "left-right";
+}
+
+std::vector<std::string> PartNames(const char* keys) {
+    std::vector<std::string> names;
+    std::istringstream parts(keys);
+    for (std::string name; parts >> name;)
+        names.push_back(name);
+    return names;
+}
+
+// The value as JSON text; `keys` names the parts of an object.
+std::string Json(const InfoValue& value, const char* keys) {
+    switch (value.kind) {
+        case InfoValue::Kind::kNone:
+            return "null";
+        case InfoValue::Kind::kFlag:
+            return value.flag ? "true" : "false";
+        case InfoValue::Kind::kNumber:
+            return std::to_string(value.number);
+        case InfoValue::Kind::kWord:
+            return JsonString(value.word);
+        case InfoValue::Kind::kParts:
+            break;
+    }
+    const std::vector<std::string> names = PartNames(keys);
+    std::string out = "{";
+    for (size_t i = 0; i < value.parts.size() && i < names.size(); ++i) {
+        out += std::string(i > 0 ? ", " : "") + "\"" + names[i] + "\": " + Json(value.parts[i], "");
+    }
+    return out + "}";
+}
+
+// The value as a cell says it when its column says nothing else.
+std::string Cell(const InfoValue& value) {
+    switch (value.kind) {
+        case InfoValue::Kind::kFlag:
+            return value.flag ? "yes" : "no";
+        case InfoValue::Kind::kNumber:
+            return std::to_string(value.number);
+        case InfoValue::Kind::kWord:
+            return value.word;
+        default:
+            return "?";
+    }
+}
+
+const InfoField* FieldNamed(const char* name) {
+    for (const InfoField& field : InfoFields()) {
+        if (std::strcmp(field.name, name) == 0) return &field;
+    }
+    return nullptr;
+}
+
+// The value of one part of an object field, by its key.
+InfoValue PartOf(const char* name, const char* part, const InfoReport& report) {
+    const InfoField* field = FieldNamed(name);
+    if (field == nullptr) return None();
+    const InfoValue value = field->value(report);
+    const std::vector<std::string> names = PartNames(field->parts);
+    for (size_t i = 0; i < names.size() && i < value.parts.size(); ++i) {
+        if (names[i] == part) return value.parts[i];
+    }
+    return None();
 }
 
 // The length of the UTF-8 sequence at `text`, or 0 when it is not one: no overlong forms, no
@@ -63,138 +156,104 @@ const std::vector<InfoField>& InfoFields() {
     using R = const InfoReport&;
     using H = const TgaHeader&;
     static const std::vector<InfoField> fields = {
-        {.name = "file",
-         .shown = InfoShown::kAlways,
-         .json = [](R r) { return JsonString(r.path); }},
-        {.name = "ok", .shown = InfoShown::kAlways, .json = [](R r) { return Flag(!r.failure); }},
+        {.name = "file", .shown = InfoShown::kAlways, .value = [](R r) { return Word(r.path); }},
+        {.name = "ok", .shown = InfoShown::kAlways, .value = [](R r) { return Flag(!r.failure); }},
         {.name = "width",
          .shown = InfoShown::kRead,
-         .json = [](R r) { return std::to_string(r.info.columns); },
-         .column = 2,
-         .heading = "SIZE",
-         .cell =
-             [](R r) {
-                 return std::to_string(r.info.columns) + " x " + std::to_string(r.info.rows);
-             }},
+         .value = [](R r) { return Number(r.info.columns); }},
         {.name = "height",
          .shown = InfoShown::kRead,
-         .json = [](R r) { return std::to_string(r.info.rows); }},
+         .value = [](R r) { return Number(r.info.rows); }},
         {.name = "mode",
          .shown = InfoShown::kRead,
-         .json = [](R r) { return JsonString(ModeName(r.info)); },
-         .column = 1,
-         .heading = "MODE",
-         .cell = [](R r) { return std::string(ModeName(r.info)); }},
+         .value = [](R r) { return Word(ModeName(r.info)); }},
         {.name = "channels",
          .shown = InfoShown::kRead,
-         .json = [](R r) { return std::to_string(r.info.channels); },
-         .column = 3,
-         .heading = "CH",
-         .cell = [](R r) { return std::to_string(r.info.channels); }},
+         .value = [](R r) { return Number(r.info.channels); }},
         {.name = "depth",
          .shown = InfoShown::kRead,
-         .json =
-             [](R r) {
-                 return FromHeader(r, "null", [](H h) { return std::to_string(h.pixelDepth); });
-             },
-         .column = 4,
-         .heading = "DEPTH",
-         .cell =
-             [](R r) {
-                 return FromHeader(r, "?", [&r](H h) {
-                     std::string depth = std::to_string(h.pixelDepth);
-                     if (r.info.colorMode == kColorModeIndexed)
-                         depth.append("/").append(std::to_string(h.mapEntryBits));
-                     return depth;
-                 });
-             }},
+         .value = [](R r) { return FromHeader(r, [](H h) { return Number(h.pixelDepth); }); }},
         {.name = "rle",
          .shown = InfoShown::kRead,
-         .json = [](R r) { return FromHeader(r, "null", [](H h) { return Flag(h.rle()); }); },
-         .column = 5,
-         .heading = "RLE",
-         .cell =
-             [](R r) {
-                 return FromHeader(r, "?", [](H h) { return std::string(h.rle() ? "yes" : "no"); });
-             }},
+         .value = [](R r) { return FromHeader(r, [](H h) { return Flag(h.rle()); }); }},
         {.name = "rows",
          .shown = InfoShown::kRead,
-         .json =
-             [](R r) { return FromHeader(r, "null", [](H h) { return JsonString(RowOrder(h)); }); },
-         .column = 6,
-         .heading = "ROWS",
-         .cell =
-             [](R r) { return FromHeader(r, "?", [](H h) { return std::string(RowOrder(h)); }); }},
+         .value = [](R r) { return FromHeader(r, [](H h) { return Word(RowOrder(h)); }); }},
         {.name = "pixels",
          .shown = InfoShown::kRead,
-         .json =
-             [](R r) {
-                 return FromHeader(r, "null", [](H h) { return JsonString(PixelOrder(h)); });
-             },
-         .column = 7,
-         .heading = "PIXELS",
-         .cell =
-             [](R r) {
-                 return FromHeader(r, "?", [](H h) { return std::string(PixelOrder(h)); });
-             }},
+         .value = [](R r) { return FromHeader(r, [](H h) { return Word(PixelOrder(h)); }); }},
         {.name = "footer",
          .shown = InfoShown::kRead,
-         .json = [](R r) { return r.footer ? Flag(*r.footer) : std::string("null"); },
-         .column = 8,
-         .heading = "FOOTER",
-         .cell = [](R r) { return std::string(!r.footer   ? "?"
-                                              : *r.footer ? "yes"
-                                                          : "no"); }},
+         .value = [](R r) { return r.footer ? Flag(*r.footer) : None(); }},
         {.name = "profileBytes",
          .shown = InfoShown::kRead,
-         .json = [](R r) { return std::to_string(r.info.profile.size()); },
-         .column = 9,
-         .heading = "PROFILE",
-         .cell =
-             [](R r) {
-                 return r.info.profile.empty() ? std::string("none")
-                                               : std::to_string(r.info.profile.size()) + " bytes";
-             }},
+         .value = [](R r) { return Number(int64_t(r.info.profile.size())); }},
         {.name = "imageType",
          .shown = InfoShown::kRead,
-         .json =
-             [](R r) {
-                 return FromHeader(r, "null", [](H h) { return std::to_string(h.imageType); });
-             }},
+         .value = [](R r) { return FromHeader(r, [](H h) { return Number(h.imageType); }); }},
         {.name = "colorMap",
          .shown = InfoShown::kRead,
          .parts = "first length entryBits",
-         .json =
+         .value =
              [](R r) {
-                 return FromHeader(r, "null", [](H h) {
-                     return "{\"first\": " + std::to_string(h.colorMapFirst) +
-                            ", \"length\": " + std::to_string(h.colorMapLength) +
-                            ", \"entryBits\": " + std::to_string(h.mapEntryBits) + "}";
+                 return FromHeader(r, [](H h) {
+                     return Parts({Number(h.colorMapFirst), Number(h.colorMapLength),
+                                   Number(h.mapEntryBits)});
                  });
              }},
         {.name = "alphaBits",
          .shown = InfoShown::kRead,
-         .json =
-             [](R r) {
-                 return FromHeader(r, "null", [](H h) { return std::to_string(h.alphaBits()); });
-             }},
+         .value = [](R r) { return FromHeader(r, [](H h) { return Number(h.alphaBits()); }); }},
         {.name = "idLength",
          .shown = InfoShown::kRead,
-         .json =
-             [](R r) {
-                 return FromHeader(r, "null", [](H h) { return std::to_string(h.idLength); });
-             }},
+         .value = [](R r) { return FromHeader(r, [](H h) { return Number(h.idLength); }); }},
         {.name = "error",
          .shown = InfoShown::kFailed,
          .parts = "code message",
-         .json =
+         .value =
              [](R r) {
-                 return "{\"code\": " +
-                        (r.failure->code ? std::to_string(*r.failure->code) : "null") +
-                        ", \"message\": " + JsonString(r.failure->words) + "}";
+                 return Parts(
+                     {r.failure->code ? Number(*r.failure->code) : None(), Word(r.failure->words)});
              }},
     };
     return fields;
+}
+
+const std::vector<InfoColumn>& InfoColumns() {
+    using V = const InfoValue&;
+    using R = const InfoReport&;
+    static const std::vector<InfoColumn> columns = {
+        {.heading = "MODE", .field = "mode"},
+        {.heading = "SIZE",
+         .field = "width",
+         .cell = [](V width, R r) { return Cell(width) + " x " + Cell(InfoValueOf("height", r)); }},
+        {.heading = "CH", .field = "channels"},
+        {.heading = "DEPTH",
+         .field = "depth",
+         .cell =
+             [](V depth, R r) {
+                 // An indexed file's depth is followed by its colour map's.
+                 if (depth.kind == InfoValue::Kind::kNone || r.info.colorMode != kColorModeIndexed)
+                     return Cell(depth);
+                 return Cell(depth) + "/" + Cell(PartOf("colorMap", "entryBits", r));
+             }},
+        {.heading = "RLE", .field = "rle"},
+        {.heading = "ROWS", .field = "rows"},
+        {.heading = "PIXELS", .field = "pixels"},
+        {.heading = "FOOTER", .field = "footer"},
+        {.heading = "PROFILE",
+         .field = "profileBytes",
+         .cell =
+             [](V bytes, R) {
+                 return bytes.number == 0 ? std::string("none") : Cell(bytes) + " bytes";
+             }},
+    };
+    return columns;
+}
+
+InfoValue InfoValueOf(const char* name, const InfoReport& report) {
+    const InfoField* field = FieldNamed(name);
+    return field ? field->value(report) : None();
 }
 
 std::string InfoJson(const InfoReport& report) {
@@ -204,19 +263,14 @@ std::string InfoJson(const InfoReport& report) {
                            (field.shown == InfoShown::kFailed) == report.failure.has_value();
         if (!shown) continue;
         out += std::string(out.size() > 1 ? ", " : "") + "\"" + field.name +
-               "\": " + field.json(report);
+               "\": " + Json(field.value(report), field.parts);
     }
     return out + "}";
 }
 
-std::vector<const InfoField*> InfoColumns() {
-    std::vector<const InfoField*> columns;
-    for (const InfoField& field : InfoFields()) {
-        if (field.column > 0) columns.push_back(&field);
-    }
-    std::sort(columns.begin(), columns.end(),
-              [](const InfoField* a, const InfoField* b) { return a->column < b->column; });
-    return columns;
+std::string InfoCell(const InfoColumn& column, const InfoReport& report) {
+    const InfoValue value = InfoValueOf(column.field, report);
+    return column.cell ? column.cell(value, report) : Cell(value);
 }
 
 std::string JsonString(const std::string& text) {

@@ -1,8 +1,9 @@
-// What tgahost info says of a file, named once: each field of its JSON object, where the value
-// is taken from, and the column of the text table that shows it. The JSON, the table and the
-// lists of fields in the usage and the README all follow this table.
+// What tgahost info says of a file, named once: each field of its JSON object and where its
+// value is taken from, and the columns of the text table that show those values. The JSON, the
+// table and the lists of fields in the usage and the README all follow these tables.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,24 +26,43 @@ struct InfoReport {
 // Which objects hold a field: every one, those of a file read, or those of a file that failed.
 enum class InfoShown { kAlways, kRead, kFailed };
 
+// A field's value, made once for both the JSON and the table's cell: none (null in JSON, "?" in
+// the table), a flag, a number, a word, or the values of the field's parts in their order.
+struct InfoValue {
+    enum class Kind { kNone, kFlag, kNumber, kWord, kParts };
+    Kind kind = Kind::kNone;
+    bool flag = false;
+    int64_t number = 0;
+    std::string word;
+    std::vector<InfoValue> parts;
+};
+
 struct InfoField {
     const char* name;  // the JSON key
     InfoShown shown;
     const char* parts = "";  // the keys of its value when that is an object, blank-separated
-    std::string (*json)(const InfoReport& report);  // the value as JSON text
-    // The text table's column that shows the field, counted from 1 after FILE; 0 for none.
-    int column = 0;
-    const char* heading = nullptr;
-    std::string (*cell)(const InfoReport& report) = nullptr;
+    InfoValue (*value)(const InfoReport& report);
+};
+
+// A column of the text table after FILE: the field whose value it shows, and how its cell says
+// it when that is not the value's own word.
+struct InfoColumn {
+    const char* heading;
+    const char* field;
+    std::string (*cell)(const InfoValue& value, const InfoReport& report) = nullptr;
 };
 
 // Every field, in the order the JSON object holds them.
 const std::vector<InfoField>& InfoFields();
+// The text table's columns after FILE, in the order the table shows them.
+const std::vector<InfoColumn>& InfoColumns();
 
+// The value of the field named `name` for this report; none for a name the table lacks.
+InfoValue InfoValueOf(const char* name, const InfoReport& report);
 // The file's JSON object on one line.
 std::string InfoJson(const InfoReport& report);
-// The text table's columns after FILE, in their order.
-std::vector<const InfoField*> InfoColumns();
+// A column's cell for this report.
+std::string InfoCell(const InfoColumn& column, const InfoReport& report);
 
 // The text as a JSON string: escaped, and a byte that is not UTF-8 as U+FFFD.
 std::string JsonString(const std::string& text);

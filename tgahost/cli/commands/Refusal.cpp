@@ -133,14 +133,65 @@ std::string MapRunsPast(const TgaHeader& header, int64_t size) {
            Number(size);
 }
 
-// Whether the file ends in a TGA 2.0 footer: its signature and the '.' after it.
-bool HasFooter(sys::File file, int64_t size) {
-    if (size < int64_t(kTgaFooterSize)) return false;
-    const Bytes footer = ReadUpTo(file, kTgaFooterSize, uint64_t(size) - kTgaFooterSize);
+// The TGA 2.0 footer that the file ends in, its signature and the '.' after it, or nothing.
+std::optional<Bytes> ReadFooter(sys::File file, int64_t size) {
+    if (size < int64_t(kTgaFooterSize)) return std::nullopt;
+    Bytes footer = ReadUpTo(file, kTgaFooterSize, uint64_t(size) - kTgaFooterSize);
     const size_t length = std::strlen(kTgaFooterSignature);
-    return footer.size() == kTgaFooterSize &&
-           std::memcmp(footer.data() + kFooterSignature, kTgaFooterSignature, length) == 0 &&
-           footer[kFooterSignature + length] == '.';
+    if (footer.size() != kTgaFooterSize ||
+        std::memcmp(footer.data() + kFooterSignature, kTgaFooterSignature, length) != 0 ||
+        footer[kFooterSignature + length] != '.') {
+        return std::nullopt;
+    }
+    return footer;
+}
+
+// An extension area is one when its size field holds the format's size or its bytes up to the
+// footer.
+bool ExtensionAreaAt(sys::File file, int64_t at, int64_t footerAt) {
+    if (footerAt - at < 2) return false;
+    const Bytes field = ReadUpTo(file, 2, uint64_t(at));
+    if (field.size() != 2) return false;
+    const int64_t size = TgaU16(field.data());
+    return size == footerAt - at || (size == kTgaExtensionAreaSize && size <= footerAt - at);
+}
+
+// A developer directory is one when it has an entry, its entries lie before the footer and the
+// data of each lie inside the file.
+bool DirectoryAt(sys::File file, int64_t at, int64_t footerAt, int64_t size) {
+    const Bytes count = ReadUpTo(file, 2, uint64_t(at));
+    if (count.size() != 2) return false;
+    const int64_t entries = int16_t(TgaU16(count.data()));
+    const int64_t bytes = entries * int64_t(kDeveloperEntrySize);
+    if (entries < 1 || bytes > footerAt - at - 2) return false;
+    const Bytes table = ReadUpTo(file, size_t(bytes), uint64_t(at + 2));
+    if (int64_t(table.size()) != bytes) return false;
+    for (int64_t i = 0; i < entries; ++i) {
+        const uint8_t* entry = table.data() + i * int64_t(kDeveloperEntrySize);
+        const int64_t offset = TgaU32(entry + 2);
+        if (offset > size || int64_t(TgaU32(entry + 6)) > size - offset) return false;
+    }
+    return true;
+}
+
+// Where the pixel data that begin at `start` must end: the file's end without a footer; with
+// one, the footer, or an area it names that lies after their start and is truly one. An offset
+// that names no area there leaves the bytes to the pixels.
+struct DataEnd {
+    int64_t at;
+    bool fileEnd;
+};
+DataEnd PixelDataEnd(sys::File file, int64_t size, int64_t start) {
+    const std::optional<Bytes> footer = ReadFooter(file, size);
+    if (!footer) return {size, true};
+    const int64_t footerAt = size - int64_t(kTgaFooterSize);
+    int64_t end = footerAt;
+    const int64_t extension = TgaU32(footer->data() + kFooterExtensionOffset);
+    const int64_t directory = TgaU32(footer->data() + kFooterDeveloperOffset);
+    auto cuts = [&](int64_t area) { return area != 0 && area >= start && area < end; };
+    if (cuts(extension) && ExtensionAreaAt(file, extension, footerAt)) end = extension;
+    if (cuts(directory) && DirectoryAt(file, directory, footerAt, size)) end = directory;
+    return {end, false};
 }
 
 // Run-length packets from `start` up to `end`, counted until they cover the image: a packet is
@@ -149,7 +200,7 @@ bool HasFooter(sys::File file, int64_t size) {
 std::optional<int64_t> PixelsBeforeTheEnd(sys::File file, const TgaHeader& header, int64_t start,
                                           int64_t end) {
     constexpr size_t kBlock = 0x10000;
-    const int64_t pixelBytes = header.pixelDepth / 8;
+    const int64_t pixelBytes = PixelFileBytes(header);
     const int64_t total = int64_t(header.width) * header.height;
     int64_t pixels = 0;
     int64_t at = start;
@@ -173,9 +224,9 @@ std::optional<int64_t> PixelsBeforeTheEnd(sys::File file, const TgaHeader& heade
 }
 
 // The colour map's entries that are read (those of indexes below 256) and the pixel data must
-// lie inside the file. Uncompressed rows run as far as the file holds them, whatever area a
-// footer places among them, and fail by the path they take; run-length data may run up to the
-// footer, or to the end of the file.
+// lie inside the file, and the pixel data before the footer or an area it names. Uncompressed
+// rows cut short at the file's end fail by the path they take, before the footer or an area
+// with kErrReadData on every path; run-length data take whatever lies before that end.
 std::optional<BrokenRule> BrokenExtentRule(sys::File file, const TgaHeader& header, int64_t size) {
     const int64_t mapOffset = int64_t(tga_header::kSize) + header.idLength;
     const int64_t mapBytes =
@@ -195,19 +246,19 @@ std::optional<BrokenRule> BrokenExtentRule(sys::File file, const TgaHeader& head
     if (mapBytes > 0 && start > size) {
         return BrokenRule{MapRunsPast(header, size), code};
     }
+    const DataEnd end = PixelDataEnd(file, size, start);
     if (path == row_path::Path::kRle) {
-        const int64_t end = HasFooter(file, size) ? size - int64_t(kTgaFooterSize) : size;
-        std::optional<int64_t> pixels = PixelsBeforeTheEnd(file, header, start, end);
+        std::optional<int64_t> pixels = PixelsBeforeTheEnd(file, header, start, end.at);
         if (!pixels) return std::nullopt;
-        return BrokenRule{"the run-length data end at byte " + Number(std::max(start, end)) +
+        return BrokenRule{"the run-length data end at byte " + Number(std::max(start, end.at)) +
                               " with " + Number(*pixels) + " of " +
                               Number(int64_t(header.width) * header.height) + " pixels",
                           code};
     }
-    const int64_t dataEnd = start + int64_t(header.width) * header.height * (header.pixelDepth / 8);
-    if (dataEnd <= size) return std::nullopt;
-    return BrokenRule{"the pixel data ends at byte " + Number(size) + " of " + Number(dataEnd),
-                      code};
+    const int64_t dataEnd = start + int64_t(header.width) * header.height * PixelFileBytes(header);
+    if (dataEnd <= end.at) return std::nullopt;
+    return BrokenRule{"the pixel data ends at byte " + Number(end.at) + " of " + Number(dataEnd),
+                      end.fileEnd ? code : kErrReadData};
 }
 
 }  // namespace

@@ -70,17 +70,15 @@ void ReadContinue(TargaGlobals* globals) {
         // Rows stored top to bottom lie in the rows buffer as in the file, so the chunk is one
         // read; a short read leaves the same bytes and code as row by row.
         if (step == int32_t(globals->fileRowBytes)) {
-            ReadBytes(globals, position, uint32_t(rowsInChunk) * globals->fileRowBytes);
-            if (globals->result != kNoErr) return;
+            if (!ReadPixelBytes(globals, position, uint32_t(rowsInChunk) * globals->fileRowBytes))
+                return;
         } else {
             for (int16_t i = 0; i < rowsInChunk; ++i) {
-                ReadBytes(globals, position, globals->fileRowBytes);
-                if (globals->result != kNoErr) return;
+                if (!ReadPixelBytes(globals, position, globals->fileRowBytes)) return;
                 position += step;
             }
         }
         globals->nextRow = int16_t(globals->nextRow + rowsInChunk);
-        globals->bytesLeft -= uint32_t(rowsInChunk) * globals->fileRowBytes;
         ReportProgress(record, globals->nextRow);
         if (AbortRequested(record)) globals->result = kErrUserCanceled;
         return;

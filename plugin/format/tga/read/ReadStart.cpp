@@ -45,19 +45,77 @@ void FindProfile(TargaGlobals* globals, const TargaInfoRecord* info) {
     globals->result = before;  // what could not be read is left out
 }
 
-// How far the pixel data may run, on every row path. Uncompressed data are the image's rows, as
-// far as the file holds them, whatever area the footer places among them; run-length data have
-// no length of their own and may run to the footer, or to the file's end. Summed in 64 bits, so
-// that an image ID or colour map beyond the end of the file leaves no pixel data rather than a
-// budget near 4 GiB.
-uint32_t PixelDataBudget(const TargaGlobals* globals, const TargaInfoRecord* info) {
+uint32_t LoadU32(const uint8_t* bytes) {
+    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
+           uint32_t(bytes[3]) << 24;
+}
+
+// Whether the footer's extension area is one: its first field, the area's size, holds the size
+// the format gives an extension area or the bytes from it to the footer, and it fits before the
+// footer. Pixel bytes that the offset happens to point at almost never hold either.
+bool ExtensionAreaIsThere(TargaGlobals* globals, const TargaInfoRecord* info) {
+    if (info->extensionOffset > info->footerOffset) return false;
+    const uint32_t room = info->footerOffset - info->extensionOffset;
+    if (room < sizeof(uint16_t)) return false;
+    const int16_t before = globals->result;
+    uint16_t size = 0;
+    if (SeekTo(globals, info->extensionOffset) == kNoErr) size = ReadU16(globals);
+    const bool read = globals->result == kNoErr;
+    globals->result = before;
+    return read && (size == room || (size == kTgaExtensionAreaSize && size <= room));
+}
+
+// Whether the footer's developer directory is one: at least one entry, all of them before the
+// footer, and the data of each inside the file.
+bool DirectoryIsThere(TargaGlobals* globals, const TargaInfoRecord* info) {
+    constexpr uint32_t kEntriesAtOnce = 64;
+    const uint32_t dir = info->developerDirOffset;
+    if (dir > info->footerOffset || info->footerOffset - dir < sizeof(uint16_t)) return false;
+    const int16_t before = globals->result;
+    bool valid = false;
+    if (SeekTo(globals, dir) == kNoErr) {
+        const int16_t count = int16_t(ReadU16(globals));
+        valid =
+            globals->result == kNoErr && count > 0 &&
+            uint64_t(count) * kTgaDeveloperEntrySize <= info->footerOffset - dir - sizeof(uint16_t);
+        uint8_t entries[kEntriesAtOnce * kTgaDeveloperEntrySize];
+        for (uint32_t left = valid ? uint32_t(count) : 0; left > 0 && valid;) {
+            const uint32_t n = left < kEntriesAtOnce ? left : kEntriesAtOnce;
+            ReadBytes(globals, entries, n * kTgaDeveloperEntrySize);
+            valid = globals->result == kNoErr;
+            for (uint32_t i = 0; i < n && valid; ++i) {
+                const uint8_t* entry = entries + i * kTgaDeveloperEntrySize;
+                const uint32_t offset = LoadU32(entry + sizeof(uint16_t));
+                const uint32_t size = LoadU32(entry + sizeof(uint16_t) + sizeof(uint32_t));
+                valid = offset <= info->fileSize && size <= info->fileSize - offset;
+            }
+            left -= n;
+        }
+    }
+    globals->result = before;
+    return valid;
+}
+
+// How far the pixel data may run, on every row path. The footer's 26 bytes are never pixels;
+// an area that the footer names ends the pixel data where it lies after their start and is
+// truly there, so that a file cut short inside its pixels is never read as whole; an offset
+// into intact pixel data with no area there does not cut them. Uncompressed data are the
+// image's rows within that bound; run-length data have no length of their own and take all of
+// it. Summed in 64 bits, so that an image ID or colour map beyond the end of the file leaves no
+// pixel data rather than a budget near 4 GiB.
+uint32_t PixelDataBudget(TargaGlobals* globals, const TargaInfoRecord* info) {
     const uint64_t start = uint64_t(kTgaHeaderSize) + info->imageIdLength + info->colorMapBytes;
-    uint64_t end = info->fileSize;
-    if (!globals->isRle) {
-        const uint64_t rowsEnd = start + info->imageDataBytes;
-        if (rowsEnd < end) end = rowsEnd;
-    } else if (globals->hasFooter) {
-        end = info->footerOffset;
+    uint64_t end = globals->hasFooter ? info->footerOffset : info->fileSize;
+    if (!globals->isRle && start + info->imageDataBytes < end) {
+        end = start + info->imageDataBytes;
+    }
+    // Only an area that would end the data early is looked at.
+    auto cuts = [&](uint32_t area) { return globals->hasFooter && area >= start && area < end; };
+    if (cuts(info->extensionOffset) && ExtensionAreaIsThere(globals, info)) {
+        end = info->extensionOffset;
+    }
+    if (cuts(info->developerDirOffset) && DirectoryIsThere(globals, info)) {
+        end = info->developerDirOffset;
     }
     return start < end ? uint32_t(end - start) : 0;
 }
@@ -116,11 +174,33 @@ void DescribePlanes(HostFormatRecord* record, const PixelKind& kind) {
     record->channelMap[2] = redFirst ? 2 : 0;
 }
 
+// What an earlier read of this instance still holds is given back, as read finish would, before
+// anything of the new file is taken: its buffers were sized for the earlier file's rows, and
+// nothing of them may be left for a read continue after this start fails. The host's profile
+// field is cleared with the handle it points at.
+void ReleaseEarlierRead(TargaGlobals* globals) {
+    HostFormatRecord* record = globals->record;
+    if (globals->iccHandle != nullptr && record->profileHandle == globals->iccHandle) {
+        record->profileHandle = nullptr;
+        record->profileSize = 0;
+    }
+    ReadFinish(globals);
+}
+
+// A failure after the buffers were obtained gives them back: a read continue after a failed
+// start finds nothing to deliver.
+void FailHolding(TargaGlobals* globals, int16_t code) {
+    globals->record->pixels = nullptr;
+    ReadFinish(globals);
+    globals->result = code;
+}
+
 }  // namespace
 
 void ReadStart(TargaGlobals* globals) {
     HostFormatRecord* record = globals->record;
     record->pixels = nullptr;
+    ReleaseEarlierRead(globals);
     globals->iccOffset = 0;
     globals->iccSize = 0;
     if (record->optionsHandle == nullptr && CreateInfoRecord(globals) != kNoErr) return;
@@ -161,14 +241,12 @@ void ReadStart(TargaGlobals* globals) {
     }
 
     if (SetUpReadBuffers(globals, record->rowStride) != kNoErr) {
-        int16_t code = globals->result;
-        ReadFinish(globals);
-        globals->result = code;
+        FailHolding(globals, globals->result);
         return;
     }
     if (globals->iccSize != 0) ReadProfile(globals);
     if (SeekTo(globals, info->imageDataOffset) != kNoErr) {
-        Fail(globals, kErrCannotRead);
+        FailHolding(globals, kErrCannotRead);
         return;
     }
 

@@ -26,6 +26,12 @@ int16_t SetUpReadBuffers(TargaGlobals* globals, int32_t rowStride);
 // data used up) or the file's code.
 bool TakePixelBytes(TargaGlobals* globals, uint8_t* destination, uint32_t count);
 
+// Reads the next `count` bytes of the pixel data straight from the file into `destination`, not
+// through the read buffer, and never past the pixel data's end. False when they cannot all be
+// had: result then holds kErrReadData where the pixel data end before the file does, kErrEof
+// where they end with it, or the file's code; the bytes that could be had are in place.
+bool ReadPixelBytes(TargaGlobals* globals, uint8_t* destination, uint32_t count);
+
 // Gives back the profile's handle, when the read holds one.
 void ReleaseProfile(TargaGlobals* globals);
 

@@ -39,4 +39,16 @@ bool TakePixelBytes(TargaGlobals* globals, uint8_t* destination, uint32_t count)
     return true;
 }
 
+bool ReadPixelBytes(TargaGlobals* globals, uint8_t* destination, uint32_t count) {
+    const uint32_t held = count < globals->bytesLeft ? count : globals->bytesLeft;
+    ReadBytes(globals, destination, held);
+    if (globals->result != kNoErr) return false;
+    globals->bytesLeft -= held;
+    if (held == count) return true;
+    // With a footer the pixel data end before the file does, at the footer or at an area it
+    // names, and what follows is no pixel data; without one they end with the file.
+    globals->result = globals->hasFooter ? kErrReadData : kErrEof;
+    return false;
+}
+
 }  // namespace tga

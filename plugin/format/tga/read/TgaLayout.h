@@ -11,7 +11,9 @@ inline constexpr uint32_t kTgaHeaderSize = 18;     // header at offset 0; the im
 inline constexpr uint32_t kTgaFooterSize = 26;     // the last bytes of a TGA 2.0 file
 inline constexpr uint8_t kTgaFooterDot = 0x2E;     // the byte after the footer signature
 inline constexpr uint16_t kTgaIccProfileTag = 20;  // developer tag whose data is an ICC profile
-inline constexpr uint32_t kTgaSmallestFile = 18;   // a header and nothing else
+inline constexpr uint16_t kTgaExtensionAreaSize = 495;  // the extension area's first field holds it
+inline constexpr uint32_t kTgaDeveloperEntrySize = 10;  // tag 16 bits, offset and size 32 bits each
+inline constexpr uint32_t kTgaSmallestFile = 18;        // a header and nothing else
 inline constexpr int16_t kTgaLargestDimension = 30000;  // widest and tallest image read
 
 // Header byte offsets; 16-bit numbers are little-endian.

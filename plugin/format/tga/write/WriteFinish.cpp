@@ -2,8 +2,7 @@
 
 namespace tga {
 
-// The fields are cleared too, so that a stray write-continue finds no handles to use.
-void WriteFinish(HostFormatRecord* record, TargaGlobals* globals, int16_t* resultSlot) {
+void ReleaseWriteHandles(const HostFormatRecord* record, TargaGlobals* globals) {
     if (globals->writeRowHandle != nullptr) {
         record->handleSuite->disposeHandle(globals->writeRowHandle);
     }
@@ -12,6 +11,10 @@ void WriteFinish(HostFormatRecord* record, TargaGlobals* globals, int16_t* resul
     }
     globals->writeRowHandle = nullptr;
     globals->writeRleHandle = nullptr;
+}
+
+void WriteFinish(HostFormatRecord* record, TargaGlobals* globals, int16_t* resultSlot) {
+    ReleaseWriteHandles(record, globals);
     *resultSlot = 0;
 }
 

@@ -51,8 +51,7 @@ HostHandle NewHandle(const HostFormatRecord* record, int32_t size) {
 void WriteStart(HostFormatRecord* record, TargaGlobals* globals, int16_t* resultSlot) {
     const SaveOptions options = GetSaveOptions(record);
     const int32_t channels = int32_t(options.channels);
-    globals->writeRleHandle = nullptr;
-    globals->writeRowHandle = nullptr;
+    ReleaseWriteHandles(record, globals);
 
     uint8_t header[kTgaHeaderSize];
     FillHeader(header, record, options);
@@ -71,6 +70,8 @@ void WriteStart(HostFormatRecord* record, TargaGlobals* globals, int16_t* result
     }
     globals->writeRowHandle = NewHandle(record, record->pixelStride * record->columns);
     if (globals->writeRowHandle == nullptr) {
+        // A failed start leaves nothing that a write continue could use.
+        ReleaseWriteHandles(record, globals);
         *resultSlot = kErrMemFull;
         return;
     }
