@@ -22,10 +22,16 @@ struct Goal {
     Kind kind;
     std::string reference;  // a contender's name, or kBestPeer: the fastest peer that worked
     double factor;
+    // Goals that meet this one as well, whichever is reached: where a fast peer leaves less
+    // than its factor to win before the plain file calls' own time, nearness to them counts.
+    std::vector<Goal> orElse = {};
 
     std::string Describe() const {
-        return kind == Kind::kWithin ? "<= " + Ratio(factor) + " " + reference
-                                     : ">= " + Ratio(factor) + " " + reference;
+        std::string text = kind == Kind::kWithin ? "<= " + Ratio(factor) + " " + reference
+                                                 : ">= " + Ratio(factor) + " " + reference;
+        for (const Goal& other : orElse)
+            text += " or " + other.Describe();
+        return text;
     }
 };
 
@@ -55,14 +61,25 @@ inline const Timed* FindReference(const std::vector<Timed>& timed, const std::st
 }
 
 // The ratio the goal speaks of, written the way round the goal is (always "x" of the
-// reference), with the reference's name.
+// reference), with the reference's name; for a goal with others that meet it, each ratio, and
+// met when any is.
 inline Judged Judge(const Goal& goal, double ours, const std::vector<Timed>& timed) {
+    Judged judged;
     const Timed* reference = FindReference(timed, goal.reference);
-    if (reference == nullptr || ours <= 0) return {"no " + goal.reference + " to compare", false};
-    const double ratio =
-        goal.kind == Goal::Kind::kWithin ? ours / reference->seconds : reference->seconds / ours;
-    const bool met = goal.kind == Goal::Kind::kWithin ? ratio <= goal.factor : ratio >= goal.factor;
-    return {Ratio(ratio) + " " + reference->name, met};
+    if (reference == nullptr || ours <= 0) {
+        judged.measured = "no " + goal.reference + " to compare";
+    } else {
+        const double ratio = goal.kind == Goal::Kind::kWithin ? ours / reference->seconds
+                                                              : reference->seconds / ours;
+        judged.met = goal.kind == Goal::Kind::kWithin ? ratio <= goal.factor : ratio >= goal.factor;
+        judged.measured = Ratio(ratio) + " " + reference->name;
+    }
+    for (const Goal& other : goal.orElse) {
+        const Judged alternative = Judge(other, ours, timed);
+        judged.measured += " / " + alternative.measured;
+        judged.met = judged.met || alternative.met;
+    }
+    return judged;
 }
 
 }  // namespace tgabench

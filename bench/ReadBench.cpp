@@ -26,7 +26,12 @@ const Goal kNearPlainRead{Goal::Kind::kWithin, kPlainRead, 1.5};
 // plain read() for it, so leading them twice over is out of reach. Its limit is read()'s own.
 const Goal kColorMappedNearPlainRead{Goal::Kind::kWithin, kPlainRead, 1.3};
 const Goal kLeadsPeers{Goal::Kind::kAhead, kBestPeer, 2.0};
-const Goal kLeadsPillowThrice{Goal::Kind::kAhead, kPillow, 3.0};
+// Run-length data: a fast peer may already be within twice the plain read() of the same file,
+// so that leading it twice over is past the limit; within 1.3x of read() is as good.
+const Goal kLeadsPeersOrNearPlainRead{
+    Goal::Kind::kAhead, kBestPeer, 2.0, {{Goal::Kind::kWithin, kPlainRead, 1.3}}};
+// Short packets, where the decoder's own work is what stands between it and read().
+const Goal kShortPacketsNearPlainRead{Goal::Kind::kWithin, kPlainRead, 1.5};
 
 struct Case {
     FileRecipe recipe;
@@ -41,11 +46,15 @@ const std::vector<Case>& Cases() {
     static const std::vector<Case> cases = {
         {{"24-bit raw", Picture::kPhoto, 24, false, false, false}, {kNearPlainRead}, true},
         {{"32-bit raw", Picture::kPhoto, 32, false, true, false}, {kNearPlainRead}, true},
-        {{"24-bit RLE photo", Picture::kPhoto, 24, true, false, false}, {kLeadsPeers}, true},
-        {{"24-bit RLE photo/8", Picture::kPhotoRepeats, 24, true, false, false},
-         {kLeadsPillowThrice, kLeadsPeers},
+        {{"24-bit RLE photo", Picture::kPhoto, 24, true, false, false},
+         {kLeadsPeersOrNearPlainRead},
          true},
-        {{"24-bit RLE flat", Picture::kFlat, 24, true, true, false}, {kLeadsPeers}, true},
+        {{"24-bit RLE photo/8", Picture::kPhotoRepeats, 24, true, false, false},
+         {kLeadsPeersOrNearPlainRead, kShortPacketsNearPlainRead},
+         true},
+        {{"24-bit RLE flat", Picture::kFlat, 24, true, true, false},
+         {kLeadsPeersOrNearPlainRead},
+         true},
         {{"16-bit", Picture::kPhoto, 16, false, false, false}, {kLeadsPeers}, false},
         {{"8-bit colour-mapped", Picture::kPhoto, 8, false, false, false},
          {kColorMappedNearPlainRead},

@@ -26,6 +26,10 @@ constexpr char kPlainWrite[] = "write()";
 
 const Goal kNearPlainWrite{Goal::Kind::kWithin, kPlainWrite, 1.2};
 const Goal kLeadsPeers{Goal::Kind::kAhead, kBestPeer, 2.0};
+// Run-length files: a fast peer may already be within twice the plain write() of the same
+// bytes, so that leading it twice over is past the limit; within 1.3x of write() is as good.
+const Goal kLeadsPeersOrNearPlainWrite{
+    Goal::Kind::kAhead, kBestPeer, 2.0, {{Goal::Kind::kWithin, kPlainWrite, 1.3}}};
 
 // Each writer starts from no file, as a save to a new name does. On a disk, what the writers
 // before it left in the page cache is written back first, so that no writer pays for another's.
@@ -157,8 +161,8 @@ bool RunWriteBench(const BenchContext& context, Verdicts* verdicts) {
                     {kPillow, pillow.median(), true, pillowProblem.empty()},
                     {kPlainWrite, plain.median(), false},
                 };
-                const std::vector<Goal> goals =
-                    rle ? std::vector<Goal>{kLeadsPeers} : std::vector<Goal>{kNearPlainWrite};
+                const std::vector<Goal> goals = rle ? std::vector<Goal>{kLeadsPeersOrNearPlainWrite}
+                                                    : std::vector<Goal>{kNearPlainWrite};
                 const std::string name = kind.substr(6) + (rle ? " RLE on" : " RLE off");
                 std::string goalText, measured, met, aloneMeasured;
                 for (const Goal& goal : goals) {

@@ -1,7 +1,8 @@
 // Run-length rows decoded through the loaded plug-in from packet streams drawn at random, so
 // that packets end anywhere: inside a row, exactly at its end, across it, next to the end of a
-// buffer fill, and short enough for the decoder's wide copies to reach past them. Every kind
-// of pixel and both pixel orders, against a plain decoding of the same packets.
+// buffer fill, and short enough for the decoder's wide copies to reach past them; runs short
+// and long, raw packets within one 64-byte block and beyond it. Every kind of pixel and both
+// pixel orders, against a plain decoding of the same packets.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,6 +29,9 @@ struct Stream {
     int packetsInRows = 0;      // packets that begin and end inside one row
     int packetsEndingRows = 0;  // packets whose last pixel is a row's last
     int packetsAcrossRows = 0;  // packets that go on in the next row
+    int shortRuns = 0;          // runs of up to four pixels, stored a pixel at a time
+    int longRuns = 0;           // longer runs, stored in 16-byte steps
+    int longRawPackets = 0;     // raw packets of more than 64 bytes, copied in several blocks
 };
 
 // Mostly short packets, as photographs give, with a long one now and then.
@@ -51,6 +55,11 @@ Stream DrawPackets(int width, int height, int bytesPerPixel, uint32_t variant) {
             stream.pixels.insert(stream.pixels.end(), value.begin(), value.end());
         }
         if (run) stream.packets.insert(stream.packets.end(), value.begin(), value.end());
+        if (run) {
+            ++(count <= 4 ? stream.shortRuns : stream.longRuns);
+        } else if (count * bytesPerPixel > 64) {
+            ++stream.longRawPackets;
+        }
         const int64_t first = done, last = done + count - 1;
         if (first / width != last / width) {
             ++stream.packetsAcrossRows;
@@ -110,6 +119,9 @@ TEST(RlePackets, DecodedAsPlainlyAsTheyAreDrawn) {
             ASSERT_GT(stream.packets.size(), size_t(tgahost::reader::kReadBufferSize));
         }
         EXPECT_GT(stream.packetsAcrossRows, 0);
+        EXPECT_GT(stream.shortRuns, 0);
+        EXPECT_GT(stream.longRuns, 0);
+        EXPECT_GT(stream.longRawPackets, 0);
         if (c.width > 128) {
             EXPECT_GT(stream.packetsInRows, 0);
             EXPECT_GT(stream.packetsEndingRows, 0);

@@ -100,45 +100,70 @@ inline bool TakeRaw(TargaGlobals* globals, uint8_t* to, uint32_t bytes, uint32_t
     return true;
 }
 
-// While the read buffer holds a whole packet of the largest size and the row has room for it
-// and for what a wide copy writes beyond it, packets are decoded with the buffer and row
-// positions held in locals, in fixed 16-byte copies. Stops at the first packet that does not
-// fit; returns the row offset reached.
+// A run inside the row, with 64 bytes of room beyond it. A run of at most four 3-byte pixels,
+// the common one, is four stores of the value loaded as four bytes, whose fourth is rewritten
+// by the store after it or by the packets after the run; longer runs, and runs of other pixels,
+// are stores of 16 bytes of their pattern.
 template <uint32_t B>
-uint32_t DecodeInsideRow(TargaGlobals* globals, uint8_t* row, uint32_t at) {
+inline void StoreRun(uint8_t* to, const uint8_t* value, uint32_t bytes) {
+    uint32_t at = 0;
+    if constexpr (B == 3) {
+        uint32_t v;
+        std::memcpy(&v, value, 4);
+        for (; at < 4 * B; at += B)
+            std::memcpy(to + at, &v, 4);
+        if (bytes <= at) return;
+    }
+    uint8_t pattern[kWide];
+    RunPattern<B>(LoadValue<B>(value), pattern);
+    constexpr uint32_t kStep = kWide - kWide % B;
+    for (; at < bytes; at += kStep)
+        std::memcpy(to + at, pattern, kWide);
+}
+
+// While the read buffer holds a whole packet of the largest size (input left) and the row has
+// room for the packet and for what a wide copy writes beyond it (output left), packets are
+// decoded with the buffer and row positions held in locals, in fixed-width copies. Stops at the
+// first packet that does not fit; returns the row offset reached.
+template <uint32_t B>
+uint32_t DecodeInsideRow(TargaGlobals* globals, uint8_t* row, uint32_t start) {
     constexpr uint32_t kLongestPacket = 1 + kTgaPacketPixels * B;
     constexpr uint32_t kRoom = 4 * kWide;  // a row must keep this beyond the packet
     const uint32_t buffered = Buffered(globals);
-    if (buffered < kLongestPacket + kRoom) return at;
+    const uint32_t rowBytes = globals->fileRowBytes;
+    if (buffered < kLongestPacket + kRoom || rowBytes - start < kRoom) return start;
     const uint8_t* in = globals->readBuf + globals->bufPos;
     const uint8_t* const inLast = in + (buffered - kLongestPacket - kRoom);
-    uint8_t* out = row + at;
-    uint8_t* const outEnd = row + globals->fileRowBytes;
+    const size_t atLast = rowBytes - kRoom;  // the furthest a packet may end
+    size_t at = start;
+    // Each kind of packet works out its own length, so that the next header's place hangs on
+    // as few steps as possible after the load of this one.
     while (in <= inLast) {
-        const uint8_t header = in[0];
-        const uint32_t bytes = ((header & kTgaPacketCount) + 1u) * B;
-        if (uint32_t(outEnd - out) < bytes + kRoom) break;
+        const size_t header = in[0];
         if (header & kTgaRunPacket) {
-            uint8_t pattern[kWide];
-            RunPattern<B>(LoadValue<B>(in + 1), pattern);
-            std::memcpy(out, pattern, kWide);
-            constexpr uint32_t kStep = kWide - kWide % B;
-            for (uint32_t done = kStep; done < bytes; done += kStep)
-                std::memcpy(out + done, pattern, kWide);
+            const size_t bytes = (header - kTgaRunPacket) * B + B;
+            if (at + bytes > atLast) break;
+            StoreRun<B>(row + at, in + 1, uint32_t(bytes));
             in += 1 + B;
+            at += bytes;
         } else {
-            // Most raw packets of a photograph are a few pixels: the first 64 bytes are copied
-            // whatever the length, without a branch that guesses it; a longer packet's rest in
-            // one copy of its length.
-            for (uint32_t done = 0; done < kRoom; done += kWide)
-                std::memcpy(out + done, in + 1 + done, kWide);
-            if (bytes > kRoom) std::memcpy(out + kRoom, in + 1 + kRoom, bytes - kRoom);
+            const size_t bytes = header * B + B;
+            if (at + bytes > atLast) break;
+            // Most raw packets of a photograph are a few pixels: they are copied in blocks of
+            // 64 bytes, so that all but the longest take one block, whatever their length.
+            uint8_t* const out = row + at;
+            size_t done = 0;
+            do {
+                for (size_t k = 0; k < kRoom; k += kWide)
+                    std::memcpy(out + done + k, in + 1 + done + k, kWide);
+                done += kRoom;
+            } while (done < bytes);
             in += 1 + bytes;
+            at += bytes;
         }
-        out += bytes;
     }
     globals->bufPos = uint32_t(in - globals->readBuf);
-    return uint32_t(out - row);
+    return uint32_t(at);
 }
 
 // Packets are decoded straight into the file row's place in the host row while they lie inside
