@@ -8,9 +8,11 @@ packages=(cmake ninja-build g++ libgtest-dev binutils imagemagick python3-pil ne
 # "setup.sh windows": clang-cl, lld-link and LLVM's tools for the Windows DLL and program in the
 # platform's C++ ABI, Wine's Windows and C run-time headers, GoogleTest's sources to build for
 # it, Wine to run its tests; then what Debian does not package for that target, built from
-# Debian's source packages by scripts/msvc-toolchain.sh (which needs dpkg-source): libc++ and
-# compiler-rt's builtins, zlib, libpng, and import libraries of the system's DLLs.
-windows_packages=(clang-14 lld-14 llvm-14 libwine-dev googletest wine wine64 dpkg-dev xz-utils)
+# Debian's source packages by scripts/msvc-toolchain.sh (which needs dpkg-source, CMake and Ninja,
+# and Python for libc++'s build): libc++ and compiler-rt's builtins, zlib, libpng, and import
+# libraries of the system's DLLs.
+windows_packages=(clang-14 lld-14 llvm-14 libwine-dev googletest wine wine64 dpkg-dev xz-utils
+    cmake ninja-build python3)
 if [ "${1:-}" = windows ]; then
     packages=("${windows_packages[@]}")
 fi
