@@ -5,19 +5,21 @@ set -euo pipefail
 
 # clang and its run-time libraries (libclang_rt.fuzzer among them) build the fuzz targets.
 packages=(cmake ninja-build g++ libgtest-dev binutils imagemagick python3-pil netpbm libstb-dev binutils-mingw-w64-x86-64 libpng-dev clang libclang-rt-14-dev zip unzip)
-# "setup.sh windows": the cross compiler for the Windows DLL and program, GoogleTest's sources
-# to build for it, Wine to run its tests, and zlib for it; then libpng, which Debian does not
-# package for the cross compiler, built from Debian's source package (scripts/mingw-libpng.sh,
-# which needs dpkg-source).
-windows_packages=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest wine wine64
-    libz-mingw-w64-dev dpkg-dev)
+# "setup.sh windows": clang-cl, lld-link and LLVM's tools for the Windows DLL and program in the
+# platform's C++ ABI, Wine's Windows and C run-time headers, GoogleTest's sources to build for
+# it, Wine to run its tests; then what Debian does not package for that target, built from
+# Debian's source packages by scripts/msvc-toolchain.sh (which needs dpkg-source, CMake and Ninja,
+# and Python for libc++'s build): libc++ and compiler-rt's builtins, zlib, libpng, and import
+# libraries of the system's DLLs.
+windows_packages=(clang-14 lld-14 llvm-14 libwine-dev googletest wine wine64 dpkg-dev xz-utils
+    cmake ninja-build python3)
 if [ "${1:-}" = windows ]; then
     packages=("${windows_packages[@]}")
 fi
 
 finish() {
     if [ "${1:-}" = windows ]; then
-        exec bash "$(dirname "$0")/mingw-libpng.sh"
+        exec bash "$(dirname "$0")/msvc-toolchain.sh"
     fi
     exit 0
 }

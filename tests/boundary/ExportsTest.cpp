@@ -8,6 +8,7 @@
 #include <string>
 
 #if defined(_WIN32)
+#include <stdlib.h>
 #include <windows.h>
 #else
 #include <dlfcn.h>
@@ -52,6 +53,70 @@ std::set<std::string> DefinedDynamicSymbols(const std::string& path) {
 }
 #endif
 
+#if defined(_WIN32)
+// The platform's C++ ABI decorates each member once: no variants of constructors and destructor,
+// no exported type information (a class derived in another module refers to the table only).
+TEST(Exports, EntryPointAndTheAbstractSession) {
+    const std::set<std::string> expected = {
+        "FilterMain",
+        "??0RQSession@@IEAA@XZ",             // protected default constructor
+        "??0RQSession@@QEAA@AEBV0@@Z",       // copy constructor
+        "??1RQSession@@UEAA@XZ",             // virtual destructor
+        "??4RQSession@@QEAAAEAV0@AEBV0@@Z",  // copy assignment
+        "??_7RQSession@@6B@",                // table of virtual operations, as data
+    };
+    EXPECT_EQ(DefinedDynamicSymbols(TGA_PLUGIN_PATH), expected);
+}
+
+// The pure-call handler of the thread that called the pure virtual: it records the call and
+// ends that thread, as a handler must not return.
+LONG pureCalls = 0;
+void __cdecl NotePureCall() {
+    InterlockedIncrement(&pureCalls);
+    ExitThread(0);
+}
+
+DWORD WINAPI CallPureVirtual(void* table) {
+    // An object begins with the pointer to its table; this one's is the exported table.
+    void* object[1] = {table};
+    auto pure = reinterpret_cast<void (*)(void*)>(static_cast<void**>(table)[1]);
+    pure(object);
+    return 1;
+}
+
+// Two slots: the virtual destructor, then the pure virtual, which reaches the run time's
+// pure-call handler. Both are code inside the module's own image (slot 1 the module's way to
+// the C++ run time DLL); the table is preceded by the pointer to its type information.
+TEST(Exports, SessionTableEndsInThePureCall) {
+    HMODULE module = LoadLibraryA(TGA_PLUGIN_PATH);
+    ASSERT_NE(module, nullptr);
+    auto** table = reinterpret_cast<void**>(GetProcAddress(module, "??_7RQSession@@6B@"));
+    ASSERT_NE(table, nullptr);
+    auto* base = reinterpret_cast<const uint8_t*>(module);
+    auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS64*>(
+        base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
+    auto inside = [&](const void* address) {
+        auto* at = static_cast<const uint8_t*>(address);
+        return at >= base && at < base + nt->OptionalHeader.SizeOfImage;
+    };
+    EXPECT_TRUE(inside(table[-1])) << "type information " << table[-1];
+    EXPECT_TRUE(inside(table[0])) << "destructor " << table[0];
+    EXPECT_TRUE(inside(table[1])) << "pure virtual " << table[1];
+    EXPECT_NE(table[0], table[1]);
+
+    _purecall_handler previous = _set_purecall_handler(&NotePureCall);
+    HANDLE thread = CreateThread(nullptr, 0, &CallPureVirtual, table, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    ASSERT_EQ(WaitForSingleObject(thread, 10000), WAIT_OBJECT_0);
+    DWORD code = 1;
+    GetExitCodeThread(thread, &code);
+    CloseHandle(thread);
+    _set_purecall_handler(previous);
+    EXPECT_EQ(pureCalls, 1);
+    EXPECT_EQ(code, 0u) << "the pure virtual returned";
+    FreeLibrary(module);
+}
+#else
 TEST(Exports, EntryPointAndTheAbstractSession) {
     std::set<std::string> names = DefinedDynamicSymbols(TGA_PLUGIN_PATH);
     // Symbols that the toolchain itself may place in every shared object.
@@ -78,36 +143,11 @@ TEST(Exports, EntryPointAndTheAbstractSession) {
         "_ZTI9RQSession",
         "_ZTS9RQSession",
     };
-#if defined(_WIN32)
-    // Here the type information refers to the type's name inside the module, unexported.
-    std::set<std::string> exported = expected;
-    exported.erase("_ZTS9RQSession");
-    EXPECT_EQ(names, exported);
-#else
     EXPECT_EQ(names, expected);
-#endif
 }
 
 // After the destructor's two entries (never called through the table of an abstract class) the
 // table holds the pure virtual operation, which reaches the run time's pure-call handler.
-#if defined(_WIN32)
-TEST(Exports, SessionTableEndsInThePureCall) {
-    HMODULE module = LoadLibraryA(TGA_PLUGIN_PATH);
-    ASSERT_NE(module, nullptr);
-    auto** table = reinterpret_cast<void**>(GetProcAddress(module, "_ZTV9RQSession"));
-    ASSERT_NE(table, nullptr);
-    EXPECT_EQ(table[0], nullptr);
-    EXPECT_EQ(table[1], reinterpret_cast<void*>(GetProcAddress(module, "_ZTI9RQSession")));
-    // The run time is linked into the DLL, and its pure-call handler with it, unexported: the
-    // slot holds an address inside the module's own image.
-    auto* base = reinterpret_cast<const uint8_t*>(module);
-    auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS64*>(
-        base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
-    auto* slot = static_cast<const uint8_t*>(table[4]);
-    EXPECT_TRUE(slot >= base && slot < base + nt->OptionalHeader.SizeOfImage) << table[4];
-    FreeLibrary(module);
-}
-#else
 TEST(Exports, SessionTableEndsInThePureCall) {
     void* module = dlopen(TGA_PLUGIN_PATH, RTLD_NOW | RTLD_NOLOAD);
     if (module == nullptr) module = dlopen(TGA_PLUGIN_PATH, RTLD_NOW);

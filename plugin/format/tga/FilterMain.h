@@ -1,4 +1,9 @@
 // The plug-in's one entry point. The host calls it once for every step of every operation.
+//
+// This and RQSession are the whole of the module's interface to the host, and no object of a
+// C++ standard library crosses it: the host passes C structures, and the session class holds
+// nothing. A host built with another standard library (the platform's own, where this module has
+// libc++ linked in) can therefore call it.
 #pragma once
 
 #include <cstdint>

@@ -5,7 +5,7 @@
 #include "plugin/format/tga/read/ReadSteps.h"
 #include "plugin/format/tga/read/TgaLayout.h"
 
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
 #include <tmmintrin.h>
 #define TGA_BYTE_SHUFFLE 1
 #endif

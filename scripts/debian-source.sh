@@ -1,23 +1,17 @@
 #!/usr/bin/env bash
-# Builds libpng for the Windows program: Debian packages zlib for the MinGW cross compiler but
-# not libpng, so this takes Debian's own libpng 1.6 source package, with Debian's patches
-# applied, and cross-builds it as a static library into build/mingw-libpng/prefix, where the
-# toolchain file looks for it. Run by "bash scripts/setup.sh windows"; once the library is there
-# it does nothing.
+# Downloads the newest version of one of Debian's source packages that the mirror has:
+# "bash scripts/debian-source.sh PACKAGE DIR" puts its .dsc and tarballs in DIR (emptied first)
+# and prints the version. scripts/msvc-toolchain.sh builds the Windows build's libraries from
+# them.
 #
 # The source comes through a deb-src entry beside the machine's deb entries for Debian, added in
 # their own form (deb822 .sources or one-line .list) when there is none. Of the versions that
 # apt lists, the newest that downloads is taken: a listed version is not always on the mirror.
 set -euo pipefail
-cd "$(dirname "$0")/.."
 
-source_package=libpng1.6
-root=$PWD/build/mingw-libpng
-prefix=$root/prefix
-stamp=$prefix/built-from
+source_package=$1
+directory=$2
 our_list=/etc/apt/sources.list.d/tgahost-debian-src
-
-[ -f "$stamp" ] && [ -f "$prefix/lib/libpng16.a" ] && exit 0
 
 say() { echo "setup: $*" >&2; }
 fail() {
@@ -115,7 +109,7 @@ reach_sources() {
     if [ -n "$list" ]; then
         say "adding Debian's source packages to apt: $list"
         {
-            echo "# Debian's source packages, beside the deb entries, for scripts/mingw-libpng.sh."
+            echo "# Debian's source packages, beside the deb entries, for scripts/debian-source.sh."
             echo "$entries"
         } >"$list"
     fi
@@ -142,7 +136,6 @@ download_newest() {
     fail "no listed version of the $source_package source package downloads (tried ${tried[*]})"
 }
 
-# Every step but the last reads the same source anew: an interrupted run leaves no stamp.
 (
     # Runs from other checkouts on the same machine share /etc/apt and apt's lock.
     exec 9>/tmp/tgahost-setup-apt.lock
@@ -152,33 +145,11 @@ download_newest() {
     fi
     [ -n "$(listed_versions)" ] ||
         fail "apt lists no $source_package source package even with a deb-src entry for Debian: see $our_list.*"
-
-    rm -rf "$root"
-    mkdir -p "$root/download"
-    cd "$root/download"
+    rm -rf "$directory"
+    mkdir -p "$directory"
+    cd "$directory"
     # apt hands the download to its own user, who must be able to write here.
-    chmod 755 "$root" "$root/download"
-    chown _apt "$root/download" 2>/dev/null || true
-    version=$(download_newest)
-    say "building $source_package $version for MinGW"
-    dpkg-source -x ./*.dsc "$root/source" >"$root/unpack.log" 2>&1 ||
-        { cat "$root/unpack.log" >&2; fail "dpkg-source could not unpack $source_package $version"; }
-    echo "$version" >"$root/version"
+    chmod 755 "$directory"
+    chown _apt "$directory" 2>/dev/null || true
+    download_newest
 )
-version=$(cat "$root/version")
-
-cmake -S "$root/source" -B "$root/build" -G Ninja \
-    -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchains/mingw-w64.cmake" \
-    -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_INSTALL_PREFIX="$prefix" \
-    -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
-    -DSKIP_INSTALL_PROGRAMS=ON -DSKIP_INSTALL_FILES=ON >"$root/configure.log" 2>&1 ||
-    { cat "$root/configure.log" >&2; fail "libpng $version did not configure for MinGW"; }
-cmake --build "$root/build" -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(($(nproc) < 8 ? $(nproc) : 8))}" \
-    >"$root/build.log" 2>&1 ||
-    { cat "$root/build.log" >&2; fail "libpng $version did not build for MinGW"; }
-cmake --install "$root/build" >"$root/install.log" 2>&1 ||
-    { cat "$root/install.log" >&2; fail "libpng $version did not install"; }
-[ -f "$prefix/lib/libpng16.a" ] || fail "libpng $version built no $prefix/lib/libpng16.a"
-echo "$source_package $version, Debian's source with its patches" >"$stamp"
-say "libpng $version for MinGW is in $prefix"
