@@ -19,17 +19,12 @@
 namespace {
 
 using tgatest::Bytes;
+using tgatest::OnTerminal;
 using tgatest::RunTgahost;
 using tgatest::TempDir;
 using tgatest::TgaBuilder;
 
 namespace fs = std::filesystem;
-
-bool WriteIn(const TempDir& dir, const std::string& name, const Bytes& bytes) {
-    std::error_code error;
-    fs::create_directories(fs::path(dir.Path(name)).parent_path(), error);
-    return dir.Write(name, bytes);
-}
 
 // Every entry below `folder`, folders too (with a '/' after them), by its path below it, sorted.
 std::vector<std::string> EntriesBelow(const std::string& folder) {
@@ -52,28 +47,23 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
-Bytes Rgb(int16_t width, int16_t height, uint8_t seed) {
+Bytes Rgb(int16_t width, int16_t height, uint8_t first) {
     Bytes pixels;
     for (int i = 0; i < width * height * 3; ++i)
-        pixels.push_back(uint8_t(i * 7 + seed));
+        pixels.push_back(uint8_t(i * 7 + first));
     return TgaBuilder().Size(width, height).Pixels(pixels).Build();
 }
 
 const Bytes kNotTga(40, 'x');  // colour-map type 120: the plug-in refuses it
 
-std::string OnTerminal(const std::string& args, int* status) {
-    return tgatest::Shell(
-        "/usr/bin/script -qfec '" + std::string(TGAHOST_PATH) + " " + args + "' /dev/null", status);
-}
-
 // What a shell's `*` gives in a folder of textures: a README, a PNG already converted, a
 // folder. Each fails alone, named with its reason; the TGA files convert, exit code 1.
 TEST(BatchFaults, AFileOfTheWrongKindFailsAloneAndTheOthersConvert) {
     TempDir dir;
-    ASSERT_TRUE(WriteIn(dir, "in/a.tga", Rgb(3, 2, 1)));
-    ASSERT_TRUE(WriteIn(dir, "in/z.tga", Rgb(2, 2, 2)));
-    ASSERT_TRUE(WriteIn(dir, "in/README", tgatest::Text("how to use these textures\n")));
-    ASSERT_TRUE(WriteIn(dir, "in/sub/c.tga", Rgb(1, 1, 3)));
+    ASSERT_TRUE(dir.WriteBelow("in/a.tga", Rgb(3, 2, 1)));
+    ASSERT_TRUE(dir.WriteBelow("in/z.tga", Rgb(2, 2, 2)));
+    ASSERT_TRUE(dir.WriteBelow("in/README", tgatest::Text("how to use these textures\n")));
+    ASSERT_TRUE(dir.WriteBelow("in/sub/c.tga", Rgb(1, 1, 3)));
     ASSERT_EQ(RunTgahost({"convert", dir.Path("in/a.tga"), dir.Path("in/b.png")}).exitCode, 0);
     const std::string readme = dir.Path("in/README"), png = dir.Path("in/b.png"),
                       sub = dir.Path("in/sub"), a = dir.Path("in/a.tga"), z = dir.Path("in/z.tga");
@@ -139,13 +129,13 @@ TEST(BatchFaults, AFileOfTheWrongKindFailsAloneAndTheOthersConvert) {
 // terminal, with the count and the reason, and makes no DIR; -q leaves the line out.
 TEST(BatchFaults, AWalkThatConvertsNothingSaysWhatItPassedOver) {
     TempDir dir;
-    ASSERT_TRUE(WriteIn(dir, "pngs/a.tga", Rgb(2, 2, 1)));
+    ASSERT_TRUE(dir.WriteBelow("pngs/a.tga", Rgb(2, 2, 1)));
     ASSERT_EQ(RunTgahost({"convert", dir.Path("pngs/a.tga"), dir.Path("pngs/a.png")}).exitCode, 0);
     fs::remove(dir.Path("pngs/a.tga"));
     fs::create_directories(dir.Path("pngs/deep"));
     fs::copy_file(dir.Path("pngs/a.png"), dir.Path("pngs/deep/b.png"));
-    ASSERT_TRUE(WriteIn(dir, "mixed/notes.txt", tgatest::Text("notes")));
-    ASSERT_TRUE(WriteIn(dir, "elsewhere/x.tga", Rgb(1, 1, 2)));
+    ASSERT_TRUE(dir.WriteBelow("mixed/notes.txt", tgatest::Text("notes")));
+    ASSERT_TRUE(dir.WriteBelow("elsewhere/x.tga", Rgb(1, 1, 2)));
     fs::create_directory_symlink("../elsewhere", dir.Path("mixed/link"));
     ASSERT_TRUE(dir.MakeFifo("mixed/pipe.tga"));
     fs::create_directories(dir.Path("empty/deeper"));
@@ -192,10 +182,10 @@ TEST(BatchFaults, AWalkThatConvertsNothingSaysWhatItPassedOver) {
 // file went (each failed) are gone at the end; a DIR that was there before stays, empty or not.
 TEST(BatchFaults, DirIsLeftOnlyWithSomethingInIt) {
     TempDir dir;
-    ASSERT_TRUE(WriteIn(dir, "art/a.tga", Rgb(3, 2, 1)));
-    ASSERT_TRUE(WriteIn(dir, "art/ui/bad.tga", kNotTga));
-    ASSERT_TRUE(WriteIn(dir, "art/ui/deep/worse.tga", kNotTga));
-    ASSERT_TRUE(WriteIn(dir, "bad/only.tga", kNotTga));
+    ASSERT_TRUE(dir.WriteBelow("art/a.tga", Rgb(3, 2, 1)));
+    ASSERT_TRUE(dir.WriteBelow("art/ui/bad.tga", kNotTga));
+    ASSERT_TRUE(dir.WriteBelow("art/ui/deep/worse.tga", kNotTga));
+    ASSERT_TRUE(dir.WriteBelow("bad/only.tga", kNotTga));
     struct Case {
         const char* why;
         std::string folder;
@@ -225,11 +215,11 @@ TEST(BatchFaults, DirIsLeftOnlyWithSomethingInIt) {
 // passed over with why, converted with where to, skipped by -n, failed with why.
 TEST(BatchVerbose, ALineForEachFileAsItEnds) {
     TempDir dir;
-    ASSERT_TRUE(WriteIn(dir, "art/a.tga", Rgb(3, 2, 1)));
-    ASSERT_TRUE(WriteIn(dir, "art/b.tga", Rgb(2, 2, 2)));
-    ASSERT_TRUE(WriteIn(dir, "art/c.tga", kNotTga));
-    ASSERT_TRUE(WriteIn(dir, "art/notes.txt", tgatest::Text("notes")));
-    ASSERT_TRUE(WriteIn(dir, "out/b.png", tgatest::Text("kept")));
+    ASSERT_TRUE(dir.WriteBelow("art/a.tga", Rgb(3, 2, 1)));
+    ASSERT_TRUE(dir.WriteBelow("art/b.tga", Rgb(2, 2, 2)));
+    ASSERT_TRUE(dir.WriteBelow("art/c.tga", kNotTga));
+    ASSERT_TRUE(dir.WriteBelow("art/notes.txt", tgatest::Text("notes")));
+    ASSERT_TRUE(dir.WriteBelow("out/b.png", tgatest::Text("kept")));
     const std::string art = dir.Path("art"), out = dir.Path("out");
     const tgatest::Outcome outcome =
         RunTgahost({"convert", "-v", "-n", "-j", "1", "-r", "--to", "png", "-o", out, art});
@@ -264,7 +254,7 @@ TEST(BatchVerbose, ALineForEachFileAsItEnds) {
 // the same bytes as a conversion named in full; the folder may end in a separator.
 TEST(ConvertIntoFolder, AsCpPutsAFileIntoAFolder) {
     TempDir dir;
-    ASSERT_TRUE(WriteIn(dir, "a.tga", Rgb(4, 3, 5)));
+    ASSERT_TRUE(dir.WriteBelow("a.tga", Rgb(4, 3, 5)));
     fs::create_directory(dir.Path("D"));
     ASSERT_EQ(RunTgahost({"convert", dir.Path("a.tga"), dir.Path("whole.png")}).exitCode, 0);
     for (const std::string& folder : {dir.Path("D"), dir.Path("D") + "/"}) {

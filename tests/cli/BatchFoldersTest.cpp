@@ -22,17 +22,12 @@
 namespace {
 
 using tgatest::Bytes;
+using tgatest::OnTerminal;
 using tgatest::RunTgahost;
 using tgatest::TempDir;
 using tgatest::TgaBuilder;
 
 namespace fs = std::filesystem;
-
-bool WriteIn(const TempDir& dir, const std::string& name, const Bytes& bytes) {
-    std::error_code error;
-    fs::create_directories(fs::path(dir.Path(name)).parent_path(), error);
-    return dir.Write(name, bytes);
-}
 
 // Every file below `folder`, by its path below it, sorted.
 std::vector<std::string> FilesBelow(const std::string& folder) {
@@ -55,39 +50,32 @@ size_t Count(const std::string& text, const std::string& part) {
     return count;
 }
 
-Bytes Rgb(int16_t width, int16_t height, uint8_t seed) {
+Bytes Rgb(int16_t width, int16_t height, uint8_t first) {
     Bytes pixels;
     for (int i = 0; i < width * height * 3; ++i)
-        pixels.push_back(uint8_t(i * 5 + seed));
+        pixels.push_back(uint8_t(i * 5 + first));
     return TgaBuilder().Size(width, height).Pixels(pixels).Build();
 }
 
 const Bytes kNotTga(40, 'x');  // colour-map type 120: the plug-in refuses it
 
-// tgahost under util-linux's script, which gives it a terminal: what the terminal showed, and
-// the exit status in `status`.
-std::string OnTerminal(const std::string& args, int* status) {
-    return tgatest::Shell(
-        "/usr/bin/script -qfec '" + std::string(TGAHOST_PATH) + " " + args + "' /dev/null", status);
-}
-
 TEST(ConvertFolders, ATreeGoesToTheSameFoldersBelowDir) {
     TempDir dir;
-    ASSERT_TRUE(WriteIn(dir, "art/a.tga", Rgb(5, 3, 1)));
-    ASSERT_TRUE(WriteIn(dir, "art/.hidden.tga", Rgb(2, 2, 2)));
-    ASSERT_TRUE(WriteIn(dir, "art/notes.txt", tgatest::Text("not a picture")));
+    ASSERT_TRUE(dir.WriteBelow("art/a.tga", Rgb(5, 3, 1)));
+    ASSERT_TRUE(dir.WriteBelow("art/.hidden.tga", Rgb(2, 2, 2)));
+    ASSERT_TRUE(dir.WriteBelow("art/notes.txt", tgatest::Text("not a picture")));
     Bytes packets;  // each row: runs of 128, 128 and 44 pixels
     for (uint8_t row = 0; row < 2; ++row)
         packets.insert(packets.end(), {0xFF, 1, 2, row, 0xFF, 4, 5, 6, 0xAB, 7, 8, 9});
     ASSERT_TRUE(
-        WriteIn(dir, "art/ui/b.tga", TgaBuilder().Type(10).Size(300, 2).Pixels(packets).Build()));
-    ASSERT_TRUE(WriteIn(dir, "art/ui/deep/c.tga", Rgb(7, 9, 3)));
-    ASSERT_TRUE(WriteIn(dir, "elsewhere/x.tga", Rgb(2, 2, 4)));
+        dir.WriteBelow("art/ui/b.tga", TgaBuilder().Type(10).Size(300, 2).Pixels(packets).Build()));
+    ASSERT_TRUE(dir.WriteBelow("art/ui/deep/c.tga", Rgb(7, 9, 3)));
+    ASSERT_TRUE(dir.WriteBelow("elsewhere/x.tga", Rgb(2, 2, 4)));
     fs::create_directories(dir.Path("art/empty"));
     fs::create_directory_symlink("../elsewhere", dir.Path("art/link"));
     fs::create_symlink("nowhere.tga", dir.Path("art/dangling.tga"));
-    ASSERT_TRUE(WriteIn(dir, "raw/one", Rgb(3, 3, 5)));
-    ASSERT_TRUE(WriteIn(dir, "raw/sub/two", Rgb(4, 1, 6)));
+    ASSERT_TRUE(dir.WriteBelow("raw/one", Rgb(3, 3, 5)));
+    ASSERT_TRUE(dir.WriteBelow("raw/sub/two", Rgb(4, 1, 6)));
     struct Case {
         const char* why;
         std::vector<std::string> args;
@@ -131,9 +119,9 @@ TEST(ConvertFolders, ATreeGoesToTheSameFoldersBelowDir) {
 // as input, or a second run would convert the first run's outputs into DIR/out.
 TEST(ConvertFolders, TheOutputFolderInsideTheTreeIsNotWalked) {
     TempDir dir;
-    ASSERT_TRUE(WriteIn(dir, "art/a.tga", Rgb(3, 2, 1)));
-    ASSERT_TRUE(WriteIn(dir, "art/out/old.tga", Rgb(2, 3, 2)));
-    ASSERT_TRUE(WriteIn(dir, "art/out/deeper/older.tga", Rgb(2, 3, 3)));
+    ASSERT_TRUE(dir.WriteBelow("art/a.tga", Rgb(3, 2, 1)));
+    ASSERT_TRUE(dir.WriteBelow("art/out/old.tga", Rgb(2, 3, 2)));
+    ASSERT_TRUE(dir.WriteBelow("art/out/deeper/older.tga", Rgb(2, 3, 3)));
     for (int run = 1; run <= 2; ++run) {
         SCOPED_TRACE(run);
         tgatest::Outcome outcome = RunTgahost(
@@ -151,9 +139,9 @@ TEST(ConvertFolders, AFolderThatCannotBeReadIsAFailure) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root, to run the program as nobody";
     if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "needs util-linux's setpriv";
     TempDir dir;
-    ASSERT_TRUE(WriteIn(dir, "art/a.tga", Rgb(3, 2, 1)));
-    ASSERT_TRUE(WriteIn(dir, "art/secret/b.tga", Rgb(3, 2, 2)));
-    ASSERT_TRUE(WriteIn(dir, "art/z/c.tga", Rgb(3, 2, 3)));
+    ASSERT_TRUE(dir.WriteBelow("art/a.tga", Rgb(3, 2, 1)));
+    ASSERT_TRUE(dir.WriteBelow("art/secret/b.tga", Rgb(3, 2, 2)));
+    ASSERT_TRUE(dir.WriteBelow("art/z/c.tga", Rgb(3, 2, 3)));
     fs::permissions(dir.path(), fs::perms::all);
     fs::permissions(dir.Path("art/secret"), fs::perms::none);
     int status = -1;
@@ -174,11 +162,11 @@ TEST(ConvertFolders, AFolderThatCannotBeReadIsAFailure) {
 
 TEST(ConvertClashes, EachIsNamedOnceAndTheOthersConvert) {
     TempDir dir;
-    ASSERT_TRUE(WriteIn(dir, "art/a.tga", Rgb(3, 2, 1)));
-    ASSERT_TRUE(WriteIn(dir, "art/a.TGA", Rgb(2, 2, 2)));
-    ASSERT_TRUE(WriteIn(dir, "art/c.tga", Rgb(2, 3, 3)));
-    ASSERT_TRUE(WriteIn(dir, "b/b.tga", Rgb(1, 1, 4)));
-    ASSERT_TRUE(WriteIn(dir, "b/b.vda", Rgb(1, 2, 5)));
+    ASSERT_TRUE(dir.WriteBelow("art/a.tga", Rgb(3, 2, 1)));
+    ASSERT_TRUE(dir.WriteBelow("art/a.TGA", Rgb(2, 2, 2)));
+    ASSERT_TRUE(dir.WriteBelow("art/c.tga", Rgb(2, 3, 3)));
+    ASSERT_TRUE(dir.WriteBelow("b/b.tga", Rgb(1, 1, 4)));
+    ASSERT_TRUE(dir.WriteBelow("b/b.vda", Rgb(1, 2, 5)));
     const std::string art = dir.Path("art"), out = dir.Path("out");
     struct Case {
         const char* why;
@@ -228,10 +216,10 @@ TEST(ConvertClashes, EachIsNamedOnceAndTheOthersConvert) {
 TEST(ConvertSummary, OneLineOnATerminalOnly) {
     if (access("/usr/bin/script", X_OK) != 0) GTEST_SKIP() << "needs util-linux's script";
     TempDir dir;
-    ASSERT_TRUE(WriteIn(dir, "art/a.tga", Rgb(200, 200, 1)));
-    ASSERT_TRUE(WriteIn(dir, "art/b.tga", Rgb(3, 3, 2)));
-    ASSERT_TRUE(WriteIn(dir, "art/bad.tga", kNotTga));
-    ASSERT_TRUE(WriteIn(dir, "art/notes.txt", tgatest::Text("text")));
+    ASSERT_TRUE(dir.WriteBelow("art/a.tga", Rgb(200, 200, 1)));
+    ASSERT_TRUE(dir.WriteBelow("art/b.tga", Rgb(3, 3, 2)));
+    ASSERT_TRUE(dir.WriteBelow("art/bad.tga", kNotTga));
+    ASSERT_TRUE(dir.WriteBelow("art/notes.txt", tgatest::Text("text")));
     const std::string args = "convert -r --to png -o " + dir.Path("out") + " " + dir.Path("art");
     const std::regex summary(
         "tgahost convert: 2 files converted, 1 failed, 1 passed over in [0-9]+\\.[0-9] s\r?\n");
@@ -263,8 +251,8 @@ TEST(ConvertQuiet, NoWarningsAndNoBarButErrors) {
                                .Map(0, 2, 32, {1, 2, 3, 128, 4, 5, 6, 0})
                                .Pixels(Bytes(200 * 200, 1))
                                .Build();
-    ASSERT_TRUE(WriteIn(dir, "art/map.tga", mapAlpha));
-    ASSERT_TRUE(WriteIn(dir, "art/bad.tga", kNotTga));
+    ASSERT_TRUE(dir.WriteBelow("art/map.tga", mapAlpha));
+    ASSERT_TRUE(dir.WriteBelow("art/bad.tga", kNotTga));
     const std::string warning = "the colour map's alpha is left out";
     struct Case {
         const char* why;
@@ -364,9 +352,9 @@ TEST(ConvertStopped, SaysWhatWasKeptAndWhatRemoved) {
         ASSERT_TRUE(
             dir.Write("b.ppm", tgatest::Concat(tgatest::Text("P6\n1 1\n255\n"), {4, 5, 6})));
         ASSERT_TRUE(dir.MakeFifo("c.png"));
-        ASSERT_TRUE(WriteIn(dir, "out/.tgahost-old", tgatest::Text("old")));
-        ASSERT_TRUE(WriteIn(dir, "out/.tgahost-readonly", tgatest::Text("ro")));
-        ASSERT_TRUE(WriteIn(dir, "out/.tgahost-folder/inside", tgatest::Text("in")));
+        ASSERT_TRUE(dir.WriteBelow("out/.tgahost-old", tgatest::Text("old")));
+        ASSERT_TRUE(dir.WriteBelow("out/.tgahost-readonly", tgatest::Text("ro")));
+        ASSERT_TRUE(dir.WriteBelow("out/.tgahost-folder/inside", tgatest::Text("in")));
         fs::create_symlink(".tgahost-old", dir.Path("out/.tgahost-link"));
         const auto twoDaysAgo = fs::file_time_type::clock::now() - std::chrono::hours(48);
         fs::last_write_time(dir.Path("out/.tgahost-old"), twoDaysAgo);

@@ -30,12 +30,6 @@ using tgatest::TgaBuilder;
 namespace cli = tgahost::cli;
 namespace fs = std::filesystem;
 
-bool WriteIn(const TempDir& dir, const std::string& name, const Bytes& bytes) {
-    std::error_code error;
-    fs::create_directories(fs::path(dir.Path(name)).parent_path(), error);
-    return dir.Write(name, bytes);
-}
-
 std::vector<std::string> NamesIn(const std::string& folder) {
     std::vector<std::string> names;
     std::error_code error;
@@ -55,7 +49,7 @@ TEST(WalkFolder, SortedDepthFirstWithTheOutputFolderLeftOut) {
     // to be it.
     for (const char* name : {"art/z.tga", "art/ui/b.tga", "art/.hidden", "art/m.txt",
                              "art/ui/deep/c.tga", "art/a.tga", "art/out/old.tga", "art/B.tga"}) {
-        ASSERT_TRUE(WriteIn(dir, name, {1}));
+        ASSERT_TRUE(dir.WriteBelow(name, {1}));
     }
     std::vector<std::string> paths, unders;
     for (const cli::WalkedEntry& entry : cli::WalkFolder(dir.Path("art"), dir.Path("art/out"))) {
@@ -144,9 +138,9 @@ TEST(SetApartClashes, EachSharedOutputNamedOnceWithAllItsInputs) {
 TEST(SetApartClashes, CaseCountsWhereTheFileSystemKeepsIt) {
     TempDir dir;
     const Bytes tga = TgaBuilder().Size(2, 2).Pixels(Bytes(12, 9)).Build();
-    ASSERT_TRUE(WriteIn(dir, "x/A.tga", tga));
-    ASSERT_TRUE(WriteIn(dir, "y/a.tga", tga));
-    ASSERT_TRUE(WriteIn(dir, "o/keep", {}));
+    ASSERT_TRUE(dir.WriteBelow("x/A.tga", tga));
+    ASSERT_TRUE(dir.WriteBelow("y/a.tga", tga));
+    ASSERT_TRUE(dir.WriteBelow("o/keep", {}));
     const bool folds = cli::sys::FoldsCase(dir.Path("o"));
 #if defined(_WIN32)
     EXPECT_TRUE(folds);

@@ -123,4 +123,11 @@ inline std::string Shell(const std::string& command, int* status = nullptr) {
     return output;
 }
 
+// tgahost with `args` under util-linux's script, which gives it a terminal: what the terminal
+// showed, and the exit status in `status`.
+inline std::string OnTerminal(const std::string& args, int* status) {
+    return Shell("/usr/bin/script -qfec '" + std::string(TGAHOST_PATH) + " " + args + "' /dev/null",
+                 status);
+}
+
 }  // namespace tgatest

@@ -21,12 +21,6 @@ using tgatest::TgaBuilder;
 
 namespace fs = std::filesystem;
 
-bool WriteIn(const TempDir& dir, const std::string& name, const Bytes& bytes) {
-    std::error_code error;
-    fs::create_directories(fs::path(dir.Path(name)).parent_path(), error);
-    return dir.Write(name, bytes);
-}
-
 // The table's rows after its headings, each split where the first cell (the file) ends; the
 // names of these tests hold no blank.
 struct Row {
@@ -82,10 +76,10 @@ TEST(InfoInputs, RecursiveListsTheTgaFilesBelowAFolderInTheWalksOrder) {
     const Bytes tga = TgaBuilder().Size(2, 1).Pixels({1, 2, 3, 4, 5, 6}).Build();
     for (const char* name : {"art/z.tga", "art/ui/b.TGA", "art/.hidden/c.vda", "art/B.icb",
                              "art/ui/deep/d.tga", "elsewhere/e.tga", "loose.tga"}) {
-        ASSERT_TRUE(WriteIn(dir, name, tga));
+        ASSERT_TRUE(dir.WriteBelow(name, tga));
     }
-    ASSERT_TRUE(WriteIn(dir, "art/broken.tga", Bytes(40, 'x')));
-    ASSERT_TRUE(WriteIn(dir, "art/notes.txt", tgatest::Text("not a picture")));
+    ASSERT_TRUE(dir.WriteBelow("art/broken.tga", Bytes(40, 'x')));
+    ASSERT_TRUE(dir.WriteBelow("art/notes.txt", tgatest::Text("not a picture")));
     ASSERT_EQ(RunTgahost({"convert", dir.Path("loose.tga"), dir.Path("art/ui/p.png")}).exitCode, 0);
     fs::create_directory_symlink("../elsewhere", dir.Path("art/link"));
     const std::string art = dir.Path("art");
@@ -131,9 +125,9 @@ TEST(InfoInputs, AFolderThatCannotBeReadIsARowThatFails) {
     if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "needs util-linux's setpriv";
     TempDir dir;
     const Bytes tga = TgaBuilder().Size(1, 1).Pixels({1, 2, 3}).Build();
-    ASSERT_TRUE(WriteIn(dir, "art/a.tga", tga));
-    ASSERT_TRUE(WriteIn(dir, "art/secret/b.tga", tga));
-    ASSERT_TRUE(WriteIn(dir, "art/z.tga", tga));
+    ASSERT_TRUE(dir.WriteBelow("art/a.tga", tga));
+    ASSERT_TRUE(dir.WriteBelow("art/secret/b.tga", tga));
+    ASSERT_TRUE(dir.WriteBelow("art/z.tga", tga));
     fs::permissions(dir.path(), fs::perms::all);
     fs::permissions(dir.Path("art/secret"), fs::perms::none);
     int status = -1;

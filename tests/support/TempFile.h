@@ -114,6 +114,12 @@ class TempDir {
         out.close();
         return !out.fail();
     }
+    // Write, making the folders of `name` first where they are missing.
+    bool WriteBelow(const std::string& name, const std::vector<uint8_t>& bytes) const {
+        std::error_code error;
+        std::filesystem::create_directories(std::filesystem::path(Path(name)).parent_path(), error);
+        return Write(name, bytes);
+    }
     // The file's bytes; empty when there is no such file.
     std::vector<uint8_t> Read(const std::string& name) const {
         std::ifstream in(Path(name), std::ios::binary);
