@@ -162,7 +162,7 @@ std::vector<InfoInput> InputsOf(const std::vector<std::string>& files, bool recu
                 inputs.push_back({entry.path, {}});
             }
         }
-        if (inputs.size() == before) Error("info", "", "no TGA file below " + file);
+        if (inputs.size() == before) Error("info", "", "no TGA file below " + ShownName(file));
     }
     return inputs;
 }

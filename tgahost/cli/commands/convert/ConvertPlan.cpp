@@ -80,11 +80,12 @@ std::string CheckBatchKinds(const ConvertSettings& settings) {
 // extension of --to's kind, in that folder.
 std::string IntoFolder(const ConvertSettings& settings, Job* job) {
     if (settings.to == nullptr) {
-        return job->out + " is a folder: give --to KIND, the kind to write into it (" +
+        return ShownName(job->out) + " is a folder: give --to KIND, the kind to write into it (" +
                KindNames(KindUse::kWrite, *settings.kinds) + ")";
     }
     if (IsStandardStream(job->in)) {
-        return "standard input has no name to give a file in " + job->out + "; name the output";
+        return "standard input has no name to give a file in " + ShownName(job->out) +
+               "; name the output";
     }
     job->out = InFolder(job->out, Stem(job->in) + FirstExtension(*settings.to));
     return {};
