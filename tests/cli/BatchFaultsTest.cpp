@@ -19,7 +19,9 @@
 namespace {
 
 using tgatest::Bytes;
+using tgatest::kNotTga;
 using tgatest::OnTerminal;
+using tgatest::Rgb;
 using tgatest::RunTgahost;
 using tgatest::TempDir;
 using tgatest::TgaBuilder;
@@ -46,15 +48,6 @@ std::vector<std::string> Lines(const std::string& text) {
         lines.push_back(line);
     return lines;
 }
-
-Bytes Rgb(int16_t width, int16_t height, uint8_t first) {
-    Bytes pixels;
-    for (int i = 0; i < width * height * 3; ++i)
-        pixels.push_back(uint8_t(i * 7 + first));
-    return TgaBuilder().Size(width, height).Pixels(pixels).Build();
-}
-
-const Bytes kNotTga(40, 'x');  // colour-map type 120: the plug-in refuses it
 
 // What a shell's `*` gives in a folder of textures: a README, a PNG already converted, a
 // folder. Each fails alone, named with its reason; the TGA files convert, exit code 1.

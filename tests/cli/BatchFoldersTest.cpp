@@ -22,7 +22,9 @@
 namespace {
 
 using tgatest::Bytes;
+using tgatest::kNotTga;
 using tgatest::OnTerminal;
+using tgatest::Rgb;
 using tgatest::RunTgahost;
 using tgatest::TempDir;
 using tgatest::TgaBuilder;
@@ -49,15 +51,6 @@ size_t Count(const std::string& text, const std::string& part) {
         ++count;
     return count;
 }
-
-Bytes Rgb(int16_t width, int16_t height, uint8_t first) {
-    Bytes pixels;
-    for (int i = 0; i < width * height * 3; ++i)
-        pixels.push_back(uint8_t(i * 5 + first));
-    return TgaBuilder().Size(width, height).Pixels(pixels).Build();
-}
-
-const Bytes kNotTga(40, 'x');  // colour-map type 120: the plug-in refuses it
 
 TEST(ConvertFolders, ATreeGoesToTheSameFoldersBelowDir) {
     TempDir dir;

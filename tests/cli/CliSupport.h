@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/support/TempFile.h"
+#include "tests/support/TgaBuilder.h"
 
 namespace tgatest {
 
@@ -129,5 +130,17 @@ inline std::string OnTerminal(const std::string& args, int* status) {
     return Shell("/usr/bin/script -qfec '" + std::string(TGAHOST_PATH) + " " + args + "' /dev/null",
                  status);
 }
+
+// A small 24-bit TGA file whose bytes climb by 5 from `first`, so that no two files of a test
+// that differ in size or start are alike.
+inline std::vector<uint8_t> Rgb(int16_t width, int16_t height, uint8_t first) {
+    std::vector<uint8_t> pixels;
+    for (int i = 0; i < width * height * 3; ++i)
+        pixels.push_back(uint8_t(i * 5 + first));
+    return TgaBuilder().Size(width, height).Pixels(pixels).Build();
+}
+
+// Bytes that no reader takes: as TGA, colour-map type 120, which the plug-in refuses.
+inline const std::vector<uint8_t> kNotTga(40, 'x');
 
 }  // namespace tgatest
