@@ -118,7 +118,11 @@ std::string ShownName(std::string_view name) {
 }
 
 std::string QuotedName(std::string_view name) {
-    return NeedsShowing(name) ? ShownName(name) : "'" + std::string(name) + "'";
+    if (NeedsShowing(name)) return ShownName(name);
+    std::string quoted(1, '\'');
+    quoted.append(name);
+    quoted += '\'';
+    return quoted;
 }
 
 std::string JsonText(std::string_view text) {
