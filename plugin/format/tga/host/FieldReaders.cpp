@@ -25,8 +25,7 @@ uint16_t ReadU16(TargaGlobals* globals) {
 uint32_t ReadU32(TargaGlobals* globals) {
     uint8_t bytes[4] = {};
     ReadInto(globals, bytes, 4);
-    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
-           uint32_t(bytes[3]) << 24;
+    return LoadU32(bytes);
 }
 
 void ReadBytes(TargaGlobals* globals, void* destination, uint32_t count) {

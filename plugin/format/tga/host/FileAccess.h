@@ -58,6 +58,12 @@ uint16_t ReadU16(TargaGlobals* globals);
 uint32_t ReadU32(TargaGlobals* globals);
 void ReadBytes(TargaGlobals* globals, void* destination, uint32_t count);
 
+// The little-endian 32-bit number at `bytes`.
+constexpr uint32_t LoadU32(const uint8_t* bytes) {
+    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
+           uint32_t(bytes[3]) << 24;
+}
+
 constexpr uint32_t SwapBytes32(uint32_t value) {
     return value >> 24 | (value >> 8 & 0xFF00) | (value << 8 & 0xFF0000) | value << 24;
 }

@@ -16,11 +16,15 @@ int16_t Fail(TargaGlobals* globals, int16_t code) {
     return code;
 }
 
+// Whether `size` bytes at `offset` lie inside the file, tested by subtraction.
+bool InsideFile(uint32_t offset, uint32_t size, uint32_t fileSize) {
+    return offset <= fileSize && size <= fileSize - offset;
+}
+
 // A profile is read into a handle of its size, so it must lie inside the file before the host
 // is asked for that much memory.
 bool ProfileInsideFile(uint32_t offset, int32_t size, uint32_t fileSize) {
-    if (size < 0) return false;
-    return offset <= fileSize && uint32_t(size) <= fileSize - offset;
+    return size >= 0 && InsideFile(offset, uint32_t(size), fileSize);
 }
 
 // Takes the first tag-20 entry of the developer directory as the profile's place. The directory
@@ -43,11 +47,6 @@ void FindProfile(TargaGlobals* globals, const TargaInfoRecord* info) {
         break;
     }
     globals->result = before;  // what could not be read is left out
-}
-
-uint32_t LoadU32(const uint8_t* bytes) {
-    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
-           uint32_t(bytes[3]) << 24;
 }
 
 // Whether the footer's extension area is one: its first field, the area's size, holds the size
@@ -87,7 +86,7 @@ bool DirectoryIsThere(TargaGlobals* globals, const TargaInfoRecord* info) {
                 const uint8_t* entry = entries + i * kTgaDeveloperEntrySize;
                 const uint32_t offset = LoadU32(entry + sizeof(uint16_t));
                 const uint32_t size = LoadU32(entry + sizeof(uint16_t) + sizeof(uint32_t));
-                valid = offset <= info->fileSize && size <= info->fileSize - offset;
+                valid = InsideFile(offset, size, info->fileSize);
             }
             left -= n;
         }
